@@ -1,0 +1,8 @@
+#include "directory/client_error.h"
+
+#include <cstdio>
+
+void PrintClientError(const char* objectName, const char* operation, NWStatus status)
+{
+    std::printf("\nError! %s- %s returned %X.", objectName, operation, static_cast<unsigned>(status));
+}
