@@ -1,0 +1,359 @@
+// The run sequence on a scripted client: start-up, command line, every way a
+// run ends, and what each end releases.
+#include <functional>
+
+#include "cli/run_harness.h"
+
+namespace {
+
+const std::string kUsage =
+    "\nKAVORINE v1.2 for NDS -- Shows application object attribute values"
+    "\n                         from a command line."
+    "\n  Copyright (c) 2026 The KAVORINE developers"
+    "\n\nUsage:"
+    "\n  KAVORINE AppObject [/A] [/D] [/G] [/I] [/P] [/Q] [/T] [/V] [/W]"
+    "\n\n  AppObject --      Distinguished Name of the Application Object."
+    "\n  /A Admin Notes -- Displays the Administrator Notes."
+    "\n  /D Description -- Displays the Description."
+    "\n  /G GUID --        Displays the GUID."
+    "\n  /I Icon Order --  Displays the Icon Order."
+    "\n  /P Path --        Displays the Application Path."
+    "\n  /Q Parameters --  Displays the Command Line Parameters."
+    "\n  /T Icon Title --  Displays the Icon Title."
+    "\n  /V Version --     Displays the Version."
+    "\n  /W Working Dir -- Displays the Working Directory."
+    "\n  /? Help --        Displays Help."
+    "\n\n  Examples:"
+    "\n    KAVORINE .AppObject.OU.O /G /I /V"
+    "\n    KAVORINE AppObject /G"
+    "\n";
+
+const std::string kGuid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+FakeAttribute Guid()
+{
+    return {"App:GUID", kFakeCounted, {kGuid}};
+}
+
+FakeAttribute Notes()
+{
+    return {"App:Administrator Notes", kFakeStream, {"stream"}};
+}
+
+class RunSequence : public testing::Test {
+protected:
+    void SetUp() override { fake_memory::Reset(); }
+    void TearDown() override { EXPECT_EQ(fake_memory::BlocksHeld(), 0) << "a value block was not released"; }
+    FakeClient fake;
+};
+
+TEST_F(RunSequence, UsageScreenForNoArgumentAndEachHelpWordWhateverFollows)
+{
+    const std::vector<std::vector<std::string>> commandLines = {
+        {}, {"/?"}, {"HELP"}, {"help"}, {"Help"}, {"Help", "/G", "/X"}};
+    for (const auto& arguments : commandLines) {
+        FakeClient client;
+        const RunOutput run = RunWith(client, arguments);
+        EXPECT_EQ(run.printed, kUsage);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(client.Releases().empty());
+        EXPECT_EQ(client.calls.back(), "NWDSCreateContextHandle()") << "nothing after the start-up";
+    }
+}
+
+TEST_F(RunSequence, OtherFormsOfHelpAreObjectNames)
+{
+    for (const std::string name : {"hElp", "-?", "HELP ", "/h"}) {
+        FakeClient client;
+        const RunOutput run = RunWith(client, {name});
+        EXPECT_EQ(run.printed, "\nError! " + name + "- Must specify a parameter.");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(client.Releases().empty());
+    }
+}
+
+TEST_F(RunSequence, StartupCallsInOrderWithTheLocaleValuesAtBytes60And56)
+{
+    RunWith(fake, {".App1.OU.O"});
+    const std::vector<std::string> expected = {"NWCallsInit(0,0)", "QueryLocale()", "NWInitUnicodeTables(1,437)",
+                                               "NWDSCreateContextHandle()"};
+    EXPECT_EQ(fake.calls, expected);
+}
+
+TEST_F(RunSequence, ClientStartsBeforeTheArgumentsAreLookedAt)
+{
+    fake.Fail("NWCallsInit", -1);
+    const RunOutput run = RunWith(fake, {"/?"});
+    EXPECT_EQ(run.printed, "\nNWCallsInit returned FFFFFFFF");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"NWCallsInit(0,0)"});
+}
+
+TEST_F(RunSequence, LocaleQueryStatusDoesNotStopTheStartUp)
+{
+    fake.Fail("QueryLocale", -1);
+    fake.results = {{Guid()}};
+    EXPECT_EQ(RunWith(fake, {".App1.OU.O", "/G"}).status, 0);
+}
+
+struct EndCase {
+    const char* title;
+    std::function<void(FakeClient&)> script;
+    std::vector<std::string> arguments;
+    std::string printed;
+    int status;
+    std::vector<std::string> releases;
+};
+
+// Every way a run ends, with what it prints and releases.
+const std::vector<EndCase> kEnds = {
+    {"1 client initialisation fails", [](FakeClient& f) { f.Fail("NWCallsInit", 0x8800); },
+     {".App1.OU.O", "/G"}, "\nNWCallsInit returned 8800", 1, {}},
+    {"2 Unicode tables fail", [](FakeClient& f) { f.Fail("NWInitUnicodeTables", -1); },
+     {".App1.OU.O", "/G"}, "\nNWInitUnicodeTables error FFFFFFFF \n", 1, {}},
+    {"3 context creation fails", [](FakeClient& f) { f.Fail("NWDSCreateContextHandle", -5); },
+     {".App1.OU.O", "/G"}, "\nNWDSCreateContextHandle failed", 1, {}},
+    {"4 usage screen", [](FakeClient&) {}, {"/?"}, kUsage, 1, {}},
+    {"5 no switch", [](FakeClient&) {}, {".App1.OU.O"}, "\nError! .App1.OU.O- Must specify a parameter.", 1, {}},
+    {"6 request buffer allocation fails", [](FakeClient& f) { f.Fail("NWDSAllocBuf", -150); },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSAllocBuf returned FFFFFF6A.", 1,
+     {"FreeContext(112)", "FreeUnicodeTables()"}},
+    {"7 request buffer preparation fails", [](FakeClient& f) { f.Fail("NWDSInitBuf", -319); },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSInitBuf returned FFFFFEC1.", 1,
+     {"FreeBuffer(17)", "FreeContext(112)", "FreeUnicodeTables()"}},
+    {"8 result buffer allocation fails", [](FakeClient& f) { f.Fail("NWDSAllocBuf", -150, 2); },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSAllocBuf returned FFFFFF6A.", 1,
+     {"FreeBuffer(17)", "FreeContext(112)", "FreeUnicodeTables()"}},
+    {"9 adding a name fails", [](FakeClient& f) { f.Fail("NWDSPutAttrName", -1, 3); },
+     {".App1.OU.O", "/G", "/I", "/P", "/V"}, "\nError! .App1.OU.O-  NWDSPutAttrName returned FFFFFFFF.", 1,
+     kTeardown},
+    {"10 an argument is no switch", [](FakeClient&) {}, {".App1.OU.O", "/G", "/X", "/D"},
+     "\nError! .App1.OU.O- Parameter /X is invalid.", 1, kTeardown},
+    {"11 the read fails", [](FakeClient& f) { f.Fail("NWDSRead", -601); }, {".App1.OU.O", "/G"},
+     "\nError! .App1.OU.O- NWDSRead returned -601.", 1, kTeardown},
+    {"12 a value size cannot be computed",
+     [](FakeClient& f) {
+         f.results = {{Guid()}};
+         f.Fail("NWDSComputeAttrValSize", 0x89FE);
+     },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSComputeAttrValSize returned 89FE.", 1, kTeardown},
+    {"13 no memory for a value",
+     [](FakeClient& f) {
+         f.results = {{Guid()}};
+         fake_memory::FailBlock(1);
+     },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- Not enough memory.", 1, kTeardown},
+    {"14 a value cannot be fetched",
+     [](FakeClient& f) {
+         f.results = {{Guid()}};
+         f.Fail("NWDSGetAttrVal", -1);
+     },
+     {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSGetAttrVal returned FFFFFFFF.", 1, kTeardown},
+    {"15 the notes stream cannot be opened",
+     [](FakeClient& f) {
+         f.results = {{Notes()}};
+         f.Fail("OpenStream", -765);
+     },
+     {".App1.OU.O", "/A"}, "\nError! .App1.OU.O-  FFFFFD03", 1, kTeardown},
+    {"16 the report line", [](FakeClient& f) { f.results = {{Guid()}}; }, {".App1.OU.O", "/G"},
+     "\n.App1.OU.O,GUID," + kGuid, 0, kTeardown},
+};
+
+TEST_F(RunSequence, EveryEndPrintsItsMessageAndReleasesWhatItHolds)
+{
+    for (const EndCase& end : kEnds) {
+        SCOPED_TRACE(end.title);
+        FakeClient client;
+        fake_memory::Reset();
+        end.script(client);
+        const RunOutput run = RunWith(client, end.arguments);
+        EXPECT_EQ(run.printed, end.printed);
+        EXPECT_EQ(run.status, end.status);
+        EXPECT_EQ(client.Releases(), end.releases);
+        EXPECT_EQ(fake_memory::BlocksHeld(), 0);
+    }
+}
+
+TEST_F(RunSequence, NoReadAfterARequestFailure)
+{
+    fake.Fail("NWDSPutAttrName", -1, 3);
+    RunWith(fake, {".App1.OU.O", "/G", "/I", "/P"});
+    EXPECT_EQ(fake.CallsTo("NWDSPutAttrName").size(), 3u);
+    EXPECT_TRUE(fake.CallsTo("NWDSRead").empty());
+}
+
+TEST_F(RunSequence, AnInvalidSwitchStopsTheWalkBeforeTheArgumentsAfterIt)
+{
+    RunWith(fake, {".App1.OU.O", "/G", "/X", "/D"});
+    EXPECT_EQ(fake.CallsTo("NWDSPutAttrName"), std::vector<std::string>{"NWDSPutAttrName(112,17,App:GUID)"});
+    EXPECT_TRUE(fake.CallsTo("NWDSRead").empty());
+}
+
+TEST_F(RunSequence, WhatIsNoSwitch)
+{
+    for (const std::string argument : {"/ad", "-a", "a", "/A.", "/Admin", "/AA", " /A", "/A ", "/?", "HELP", "/"}) {
+        FakeClient client;
+        const RunOutput run = RunWith(client, {".App1.OU.O", argument});
+        EXPECT_EQ(run.printed, "\nError! .App1.OU.O- Parameter " + argument + " is invalid.");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST_F(RunSequence, RequestNamesEachAttributeOnceInFirstSwitchOrder)
+{
+    fake.results = {{}};
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/W", "/g", "/A", "/G", "/a", "/i", "/I", "/w"});
+    const std::vector<std::string> expected = {
+        "NWDSPutAttrName(112,17,App:Working Directory)", "NWDSPutAttrName(112,17,App:GUID)",
+        "NWDSPutAttrName(112,17,App:Administrator Notes)", "NWDSPutAttrName(112,17,app:icon order)"};
+    EXPECT_EQ(fake.CallsTo("NWDSPutAttrName"), expected);
+    EXPECT_EQ(run.printed, "\n.App1.OU.O,Admin,None,GUID,None,Icon,None,Work,None");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(RunSequence, EverySwitchInBothCases)
+{
+    const std::vector<std::pair<char, std::string>> switches = {
+        {'A', "App:Administrator Notes"}, {'D', "App:Description"},    {'G', "App:GUID"},
+        {'I', "app:icon order"},          {'P', "App:Path"},           {'Q', "App:Parameters"},
+        {'T', "App:Caption"},             {'V', "App:Version String"}, {'W', "App:Working Directory"}};
+    for (const auto& [letter, requestName] : switches) {
+        for (const char written : {letter, static_cast<char>(letter + ('a' - 'A'))}) {
+            FakeClient client;
+            RunWith(client, {".App1.OU.O", std::string("/") + written});
+            EXPECT_EQ(client.CallsTo("NWDSPutAttrName"),
+                      std::vector<std::string>{"NWDSPutAttrName(112,17," + requestName + ")"});
+        }
+    }
+}
+
+TEST_F(RunSequence, ArgumentOneIsTheObjectNameEvenWhenItLooksLikeASwitch)
+{
+    fake.results = {{{"App:Description", kFakeString, {"Editor"}}}};
+    const RunOutput run = RunWith(fake, {"/A", "/D"});
+    EXPECT_EQ(run.printed, "\n/A,Descript,Editor");
+    EXPECT_EQ(fake.CallsTo("NWDSRead"), std::vector<std::string>{"NWDSRead(112,/A,1,0,17,-1,18)"});
+}
+
+TEST_F(RunSequence, BufferSetUpAsksFor4096BytesAndPreparesTheRequestForARead)
+{
+    fake.results = {{Guid()}};
+    RunWith(fake, {".App1.OU.O", "/G"});
+    const std::vector<std::string> expected = {
+        "NWDSAllocBuf(4096)", "NWDSInitBuf(112,3,17)", "NWDSAllocBuf(4096)", "NWDSPutAttrName(112,17,App:GUID)",
+        "NWDSRead(112,.App1.OU.O,1,0,17,-1,18)"};
+    EXPECT_EQ(std::vector<std::string>(fake.calls.begin() + 4, fake.calls.begin() + 9), expected);
+}
+
+TEST_F(RunSequence, ObjectNameOf259CharactersIsCarriedWholeAndALongerOneIsRefused)
+{
+    const std::string longest(259, 'N');
+    fake.Fail("NWDSRead", -601);
+    EXPECT_EQ(RunWith(fake, {longest, "/G"}).printed, "\nError! " + longest + "- NWDSRead returned -601.");
+
+    FakeClient client;
+    client.results = {{Guid()}};
+    EXPECT_EQ(RunWith(client, {longest, "/G"}).printed, "\n" + longest + ",GUID," + kGuid);
+
+    const std::string tooLong(260, 'N');
+    FakeClient refusing;
+    const RunOutput run = RunWith(refusing, {tooLong, "/G"});
+    EXPECT_EQ(run.printed, "\nError! " + tooLong + "- Object name is too long.");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(refusing.calls.back(), "NWDSCreateContextHandle()") << "no buffer set-up, no release";
+}
+
+TEST_F(RunSequence, ObjectNameAndArgumentsAreNeverAFormat)
+{
+    const RunOutput run = RunWith(fake, {"%s%n%x", "%d%s"});
+    EXPECT_EQ(run.printed, "\nError! %s%n%x- Parameter %d%s is invalid.");
+}
+
+TEST_F(RunSequence, ReadFindingNothingReportsNoneWithStatus0)
+{
+    fake.results = {{}};
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/w", "/A", "/a"});
+    EXPECT_EQ(run.printed, "\n.App1.OU.O,Admin,None,Work,None");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(fake.CallsTo("NWDSGetAttrCount").empty());
+    EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
+TEST_F(RunSequence, FailedCountPrintsItsMessageThenReportsNone)
+{
+    fake.results = {{Guid()}};
+    fake.Fail("NWDSGetAttrCount", -1);
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/G", "/I"});
+    EXPECT_EQ(run.printed, "\nError! .App1.OU.O- NWDSGetAttrCount returned FFFFFFFF.\n.App1.OU.O,GUID,None,Icon,None");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(fake.CallsTo("NWDSGetAttrName").empty());
+}
+
+TEST_F(RunSequence, FailedNameFetchEndsTheRunWithoutAReport)
+{
+    fake.results = {{Guid(), {"App:Path", kFakeCounted, {"F:\\APPS\\WP.EXE"}}}};
+    fake.Fail("NWDSGetAttrName", -1, 2);
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/G", "/P"});
+    EXPECT_EQ(run.printed, "\nError! .App1.OU.O- NWDSGetAttrName returned FFFFFFFF.");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.Releases(), kTeardown);
+    EXPECT_TRUE(fake.CallsTo("NWDSComputeAttrValSize").size() == 1) << "nothing fetched for the unnamed attribute";
+}
+
+TEST_F(RunSequence, RoadOfOneRun)
+{
+    fake.results = {{Guid(), {"App:Icon Order", kFakeInteger, {"3"}}}};
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/G", "/I"});
+    EXPECT_EQ(run.printed, "\n.App1.OU.O,GUID," + kGuid + ",Icon,3");
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> expected = {
+        "NWCallsInit(0,0)",
+        "QueryLocale()",
+        "NWInitUnicodeTables(1,437)",
+        "NWDSCreateContextHandle()",
+        "NWDSAllocBuf(4096)",
+        "NWDSInitBuf(112,3,17)",
+        "NWDSAllocBuf(4096)",
+        "NWDSPutAttrName(112,17,App:GUID)",
+        "NWDSPutAttrName(112,17,app:icon order)",
+        "NWDSRead(112,.App1.OU.O,1,0,17,-1,18)",
+        "NWDSGetAttrCount(112,18)",
+        "NWDSGetAttrName(112,18)",
+        "NWDSComputeAttrValSize(112,18,9)",
+        "NWDSGetAttrVal(112,18,9)",
+        "NWDSGetAttrName(112,18)",
+        "NWDSGetAttrVal(112,18,8)",
+        "FreeBuffer(18)",
+        "FreeBuffer(17)",
+        "FreeContext(112)",
+        "FreeUnicodeTables()",
+    };
+    EXPECT_EQ(fake.calls, expected);
+}
+
+TEST_F(RunSequence, WorkedExamplesOfTheReportLine)
+{
+    struct Example {
+        std::vector<std::string> arguments;
+        std::vector<FakeAttribute> held;
+        std::string printed;
+    };
+    const std::vector<Example> examples = {
+        {{".App1.OU.O", "/T", "/P", "/I"},
+         {{"App:Caption", kFakeString, {"Word Processor"}},
+          {"App:Path", kFakeCounted, {"F:\\APPS\\WP.EXE"}},
+          {"App:Icon Order", kFakeInteger, {"3"}}},
+         "\n.App1.OU.O,Icon,3,Path,F:\\APPS\\WP.EXE,Title,Word Processor"},
+        {{".App1.OU.O", "/G", "/I"}, {Guid()}, "\n.App1.OU.O,GUID," + kGuid + ",Icon,None"},
+        {{".App1.OU.O", "/w", "/A", "/a"}, {}, "\n.App1.OU.O,Admin,None,Work,None"},
+    };
+    for (const Example& example : examples) {
+        FakeClient client;
+        client.results = {example.held};
+        const RunOutput run = RunWith(client, example.arguments);
+        EXPECT_EQ(run.printed, example.printed);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+}  // namespace

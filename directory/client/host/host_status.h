@@ -1,0 +1,19 @@
+// The statuses that the host client answers with. 0 is success; the read's
+// -603 is the one the program tells apart from the other failures.
+#pragma once
+
+#include "directory/client/client_operations.h"
+
+inline constexpr NWStatus kHostSuccess = 0;
+inline constexpr NWStatus kHostTreeUnavailable = -1;   // the tree file cannot be read or parsed
+inline constexpr NWStatus kHostNotEnoughMemory = -301;
+inline constexpr NWStatus kHostBadContext = -303;      // no such context handle
+inline constexpr NWStatus kHostBufferFull = -304;      // the request holds no more names
+inline constexpr NWStatus kHostBadSyntax = -306;       // not the syntax of the value at hand
+inline constexpr NWStatus kHostBufferEmpty = -307;     // nothing more to take from the result
+inline constexpr NWStatus kHostBadVerb = -308;         // buffer not prepared for this, or call out of order
+inline constexpr NWStatus kHostBadBuffer = -322;       // no such buffer
+inline constexpr NWStatus kHostNoSuchEntry = -601;     // no such object
+inline constexpr NWStatus kHostNoSuchAttribute = kNoSuchAttribute;
+inline constexpr NWStatus kHostInvalidRequest = -641;  // an argument the operation does not take
+inline constexpr NWStatus kHostInsufficientBuffer = -649;  // one value larger than the result capacity

@@ -1,0 +1,49 @@
+// The directory tree that the host client serves, with the faults that a tree
+// file can script for testing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "directory/client/client_operations.h"
+#include "directory/client/host/object_name.h"
+#include "directory/client/host/schema.h"
+
+struct StoredValue {
+    std::string bytes;        // strings, octet strings and the stream's content
+    std::int32_t number = 0;  // integers
+};
+
+struct TreeObject {
+    ObjectName name;
+    // Indexed like kSchema; an attribute the object lacks has no values.
+    std::array<std::vector<StoredValue>, kSchemaAttributeCount> attributes;
+};
+
+// One operation fails with `status` on its `callNumber`th call (1 for the first).
+struct ScriptedFailure {
+    std::string operation;
+    std::uint64_t callNumber = 1;
+    NWStatus status = 0;
+};
+
+inline constexpr std::uint32_t kDefaultResultCapacity = 4096;
+
+struct FaultSettings {
+    std::vector<ScriptedFailure> failures;
+    std::uint32_t resultCapacity = kDefaultResultCapacity;  // bytes by the host client's measure
+    bool unreadableNotes = false;                 // the notes stream opens but every read fails
+    std::optional<std::uint32_t> reportedValueSize;  // every size query answers this instead
+};
+
+struct Tree {
+    std::unordered_map<std::string, TreeObject> objects;  // by ObjectName::typelessKey
+    FaultSettings faults;
+};
+
+// The object of that name, or nullptr.
+const TreeObject* FindObject(const Tree& tree, const char* name);
