@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Linux program (plainly and with the
+# address and undefined-behaviour sanitizers) and the Windows program, and runs
+# every test: the unit tests, the end-to-end tests of the Linux program, and
+# the tests of the Windows program under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-packages.sh windows
+
+jobs=$(nproc)
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
+cmake --build build/win32 -j "$jobs"
+
+cmake -S . -B build/linux -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32"
+cmake --build build/linux -j "$jobs"
+cmake -S . -B build/sanitize -DKAVORINE_SANITIZE=ON
+cmake --build build/sanitize -j "$jobs"
+
+ctest --test-dir build/linux --output-on-failure -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
