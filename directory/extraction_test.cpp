@@ -258,4 +258,14 @@ TEST_F(Extraction, AFailedContinuedReadEndsTheRun)
     EXPECT_EQ(fake.Releases(), kTeardown);
 }
 
+TEST_F(Extraction, AContinuedReadThatFindsNothingEndsTheReading)
+{
+    fake.results = {{{"App:GUID", kFakeCounted, {"g"}}}, {}};
+    const RunOutput run = RunWith(fake, {".App1.OU.O", "/G", "/P"});
+    EXPECT_EQ(run.printed, "\n.App1.OU.O,GUID,g,Path,None");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(fake.CallsTo("NWDSRead").size(), 2u);
+    EXPECT_EQ(fake.CallsTo("NWDSGetAttrCount").size(), 1u);
+}
+
 }  // namespace
