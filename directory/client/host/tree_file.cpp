@@ -25,17 +25,24 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
+// A whole JSON number from -2^31 to 2^31 - 1.
+bool FitsInt32(const json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max();
+    return value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min()
+           && value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+}
+
 StoredValue ReadValue(const json& value, HostSyntax syntax, const std::string& where)
 {
     StoredValue stored;
     if (syntax == HostSyntax::Integer) {
         if (!value.is_number_integer())
             throw TreeProblem{where + " takes whole numbers"};
-        const auto number = value.get<std::int64_t>();
-        if (value.is_number_unsigned() || number < std::numeric_limits<std::int32_t>::min()
-            || number > std::numeric_limits<std::int32_t>::max())
+        if (!FitsInt32(value))
             throw TreeProblem{where + " takes signed 32-bit numbers"};
-        stored.number = static_cast<std::int32_t>(number);
+        stored.number = static_cast<std::int32_t>(value.get<std::int64_t>());
         return stored;
     }
     if (!value.is_string())
@@ -96,9 +103,7 @@ ScriptedFailure ReadFailure(const json& entry)
     if (!operation.is_string() || !IsHostOperationName(operation.get<std::string>()))
         throw TreeProblem{where + ": " + operation.dump() + " is not a client operation"};
     const json& status = entry["status"];
-    if (!status.is_number_integer() || status.get<std::int64_t>() == 0
-        || status.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min()
-        || status.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())
+    if (!status.is_number_integer() || !FitsInt32(status) || status.get<std::int64_t>() == 0)
         throw TreeProblem{where + ": \"status\" takes a non-zero signed 32-bit number"};
     ScriptedFailure failure{operation.get<std::string>(), 1, static_cast<NWStatus>(status.get<std::int64_t>())};
     if (entry.contains("call")) {

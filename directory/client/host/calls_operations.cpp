@@ -1,0 +1,50 @@
+// CALWIN32: client initialisation, which also reads the tree.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "directory/client/host/host_client.h"
+#include "directory/client/host/host_state.h"
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/sample_tree.h"
+#include "directory/client/host/tree_file.h"
+
+namespace {
+
+// The tree named by the setting, or the sample tree. Returns false after one
+// line on standard error.
+bool LoadTree(Tree& tree)
+{
+    std::string problem;
+    const char* path = std::getenv(kTreeFileSetting);
+    if (path == nullptr) {
+        const std::string_view sample(reinterpret_cast<const char*>(kSampleTreeText), kSampleTreeSize);
+        if (ParseTree(sample, tree, problem))
+            return true;
+        std::fprintf(stderr, "NetWare host client: sample tree: %s\n", problem.c_str());
+        return false;
+    }
+    if (ReadTreeFile(path, tree, problem))
+        return true;
+    std::fprintf(stderr, "NetWare host client: tree file %s: %s\n", path, problem.c_str());
+    return false;
+}
+
+}  // namespace
+
+extern "C" NWStatus NWAPI NWCallsInit(void* reserved1, void* reserved2)
+{
+    if (!HostState().treeLoaded) {
+        Tree tree;
+        if (!LoadTree(tree))
+            return kHostTreeUnavailable;
+        ResetHostState(std::move(tree));
+    }
+    if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
+        return scripted;
+    if (reserved1 != nullptr || reserved2 != nullptr)
+        return kHostInvalidRequest;
+    HostState().clientStarted = true;
+    return kHostSuccess;
+}

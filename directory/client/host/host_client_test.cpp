@@ -1,0 +1,194 @@
+// The host client's own checks of how it is called, and its name matching.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "directory/client/host/host_client.h"
+#include "directory/client/host/host_state.h"
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/object_name.h"
+#include "directory/client/host/result_measure.h"
+#include "directory/client/host/tree_file.h"
+
+namespace {
+
+TEST(ObjectNames, MatchAsTheDirectoryMatchesThem)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {".CN=App1.OU=Apps.O=Acme", ".App1.Apps.Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", "App1.Apps.Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", "cn=APP1.ou=apps.O=ACME", true},
+        {".CN=App1.OU=Apps.O=Acme", ".CN=App1.Apps.O=Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", ".OU=App1.OU=Apps.O=Acme", false},
+        {".CN=App1.OU=Apps.O=Acme", ".App1.Acme", false},
+        {".CN=App1.OU=Apps.O=Acme", ".App2.Apps.Acme", false},
+    };
+    for (const Case& names : cases) {
+        SCOPED_TRACE(std::string(names.left) + " / " + names.right);
+        const auto left = ParseObjectName(names.left);
+        const auto right = ParseObjectName(names.right);
+        ASSERT_TRUE(left && right);
+        EXPECT_EQ(SameObject(*left, *right), names.same);
+    }
+    for (const char* malformed : {"", ".", "..App1.Acme", "App1..Acme", "App1.Acme.", "CN=.O=Acme", "=App1.O=Acme"})
+        EXPECT_FALSE(ParseObjectName(malformed)) << malformed;
+}
+
+// A started client with one object, its context and its two buffers.
+class HostClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Tree tree;
+        std::string problem;
+        ASSERT_TRUE(ParseTree(R"({"objects": {".CN=App1.O=Acme": {"App:Icon Order": [4, 5], "App:Path": "F:\\WP.EXE",
+                                  "App:Caption": "Word"}},
+                                  "faults": {"fail": [{"operation": "NWDSGetAttrCount", "call": 3, "status": -9}]}})",
+                              tree, problem))
+            << problem;
+        ResetHostState(std::move(tree));
+        LocaleRecord locale{};
+        ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
+        ASSERT_EQ(NWLlocaleconv(&locale), 0);
+        std::int32_t first;
+        std::int32_t second;
+        std::memcpy(&first, locale.bytes + kLocaleFirstValueOffset, sizeof first);
+        std::memcpy(&second, locale.bytes + kLocaleSecondValueOffset, sizeof second);
+        EXPECT_EQ(NWInitUnicodeTables(second, first), kHostInvalidRequest);
+        ASSERT_EQ(NWInitUnicodeTables(first, second), 0);
+        ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result), 0);
+    }
+
+    NWStatus Read(std::uint32_t infoType = kNamesAndValues, std::uint32_t allAttributes = kRequestedOnly)
+    {
+        iteration = kNoMoreIterations;
+        return NWDSRead(context, ".App1.Acme", infoType, allAttributes, request, &iteration, result);
+    }
+
+    NWContextHandle context = 0;
+    NWBuffer request = 0;
+    NWBuffer result = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    char name[kAttributeNameSize] = {};
+    std::uint32_t valueCount = 0;
+    std::uint32_t syntax = 0;
+};
+
+TEST_F(HostClient, BuffersAndTheReadTakeOnlyWhatTheProgramPromises)
+{
+    NWBuffer other = 0;
+    EXPECT_EQ(NWDSAllocBuf(4095, &other), kHostInvalidRequest);
+    EXPECT_EQ(NWDSPutAttrName(context, request, "App:Path"), kHostBadVerb);  // not prepared yet
+    EXPECT_EQ(NWDSInitBuf(context, 4, request), kHostBadVerb);
+    EXPECT_EQ(NWDSInitBuf(context + 1, kReadOperation, request), kHostBadContext);
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    EXPECT_EQ(Read(), kHostBadVerb);  // no name in the request
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:Path"), 0);
+    EXPECT_EQ(Read(0, kRequestedOnly), kHostInvalidRequest);
+    EXPECT_EQ(Read(kNamesAndValues, 1), kHostInvalidRequest);
+    EXPECT_EQ(NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, request),
+              kHostBadVerb);
+    EXPECT_EQ(Read(), 0);
+}
+
+TEST_F(HostClient, ResultIsTakenOutInItsOwnOrder)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "app:icon order"), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "APP:PATH"), 0);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(iteration, kNoMoreIterations);
+
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBadVerb);  // count first
+    std::uint32_t count = 0;
+    ASSERT_EQ(NWDSGetAttrCount(context, result, &count), 0);
+    EXPECT_EQ(count, 2u);
+    std::int32_t number = 0;
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kHostBadVerb);  // name first
+
+    ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_STREQ(name, "App:Icon Order");
+    EXPECT_EQ(valueCount, 2u);
+    EXPECT_EQ(syntax, 8u);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 9, &number), kHostBadSyntax);
+    ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
+    EXPECT_EQ(number, 4);
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBadVerb);  // a value is left
+    ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
+    EXPECT_EQ(number, 5);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kHostBufferEmpty);
+
+    ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_STREQ(name, "App:Path");
+    std::uint32_t size = 0;
+    ASSERT_EQ(NWDSComputeAttrValSize(context, result, syntax, &size), 0);
+    ASSERT_EQ(size, sizeof(CountedStringRecord) + 9);
+    alignas(CountedStringRecord) unsigned char block[sizeof(CountedStringRecord) + 9];
+    ASSERT_EQ(NWDSGetAttrVal(context, result, syntax, block), 0);
+    CountedStringRecord record;
+    std::memcpy(&record, block, sizeof record);
+    EXPECT_EQ(record.length, 9u);
+    EXPECT_EQ(record.data, block + sizeof record);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data), record.length), "F:\\WP.EXE");
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBufferEmpty);
+}
+
+TEST_F(HostClient, ScriptedFailureHitsOnlyItsCall)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:Caption"), 0);
+    std::uint32_t count = 0;
+    for (const NWStatus expected : {0, 0, -9, 0}) {
+        ASSERT_EQ(Read(), 0);
+        EXPECT_EQ(NWDSGetAttrCount(context, result, &count), expected);
+    }
+}
+
+TEST_F(HostClient, ReadOfAMissingObjectOrAbsentAttributes)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:GUID"), 0);
+    EXPECT_EQ(Read(), kNoSuchAttribute);
+    EXPECT_EQ(NWDSRead(context, ".App2.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result),
+              kHostNoSuchEntry);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultMeasure, HoldsBackWhatDoesNotFit)
+{
+    TreeObject object;
+    object.attributes[6] = {{"/r", 0}, {"/safe", 0}};    // App:Parameters
+    object.attributes[5] = {{"F:\\WP.EXE", 0}};           // App:Path
+    std::vector<ResultEntry> pending{{5, 0, 1}, {6, 0, 2}};
+    std::vector<ResultEntry> chunk;
+
+    // count 4; Path 12 + 9 and 4 + 9; Parameters 12 + 15, "/r" 4 + 2
+    ASSERT_TRUE(FillResult(object, pending, 4 + 21 + 13 + 27 + 6, chunk));
+    ASSERT_EQ(chunk.size(), 2u);
+    EXPECT_EQ(chunk[1].attribute, 6u);
+    EXPECT_EQ(chunk[1].valueCount, 1u);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].firstValue, 1u);
+    EXPECT_EQ(pending[0].valueCount, 1u);
+
+    ASSERT_TRUE(FillResult(object, pending, 4096, chunk));
+    EXPECT_EQ(chunk.size(), 1u);
+    EXPECT_TRUE(pending.empty());
+
+    std::vector<ResultEntry> tooLarge{{5, 0, 1}};
+    EXPECT_FALSE(FillResult(object, tooLarge, 4 + 21 + 12, chunk));
+    EXPECT_EQ(tooLarge.size(), 1u);
+}
+
+}  // namespace

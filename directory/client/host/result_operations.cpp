@@ -1,0 +1,119 @@
+// NETWIN32: taking a read result out of its buffer, in order: the count, then
+// each attribute's name followed by all of its values.
+#include <cstring>
+
+#include "directory/client/host/host_client.h"
+#include "directory/client/host/host_state.h"
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/value_forms.h"
+
+namespace {
+
+// The read result in the buffer, or the status of a call that cannot use it.
+NWStatus FindResult(NWContextHandle context, NWBuffer result, ResultChunk*& chunk)
+{
+    if (!IsOpenContext(context))
+        return kHostBadContext;
+    HostBuffer* buffer = FindBuffer(result);
+    if (buffer == nullptr)
+        return kHostBadBuffer;
+    if (buffer->result.object == nullptr || !buffer->result.countTaken)
+        return kHostBadVerb;
+    chunk = &buffer->result;
+    return kHostSuccess;
+}
+
+// The value that comes next, of the attribute named last, or the status.
+NWStatus FindNextValue(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId, ResultChunk*& chunk,
+                       const ResultEntry*& entry)
+{
+    if (const NWStatus status = FindResult(context, result, chunk))
+        return status;
+    if (chunk->namesTaken == 0)
+        return kHostBadVerb;
+    entry = &chunk->entries[chunk->namesTaken - 1];
+    if (chunk->valuesTaken == entry->valueCount)
+        return kHostBufferEmpty;
+    if (syntaxId != static_cast<std::uint32_t>(kSchema[entry->attribute].syntax))
+        return kHostBadSyntax;
+    return kHostSuccess;
+}
+
+const StoredValue& ValueOf(const ResultChunk& chunk, const ResultEntry& entry)
+{
+    return chunk.object->attributes[entry.attribute][entry.firstValue + chunk.valuesTaken];
+}
+
+}  // namespace
+
+extern "C" NWStatus NWAPI NWDSGetAttrCount(NWContextHandle context, NWBuffer result, std::uint32_t* count)
+{
+    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrCount"))
+        return scripted;
+    if (!IsOpenContext(context))
+        return kHostBadContext;
+    HostBuffer* buffer = FindBuffer(result);
+    if (buffer == nullptr)
+        return kHostBadBuffer;
+    if (count == nullptr)
+        return kHostInvalidRequest;
+    if (buffer->result.object == nullptr || buffer->result.countTaken)
+        return kHostBadVerb;
+    buffer->result.countTaken = true;
+    *count = static_cast<std::uint32_t>(buffer->result.entries.size());
+    return kHostSuccess;
+}
+
+extern "C" NWStatus NWAPI NWDSGetAttrName(NWContextHandle context, NWBuffer result, char* name,
+                                          std::uint32_t* valueCount, std::uint32_t* syntaxId)
+{
+    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrName"))
+        return scripted;
+    ResultChunk* chunk = nullptr;
+    if (const NWStatus status = FindResult(context, result, chunk))
+        return status;
+    if (name == nullptr || valueCount == nullptr || syntaxId == nullptr)
+        return kHostInvalidRequest;
+    if (chunk->namesTaken > 0 && chunk->valuesTaken < chunk->entries[chunk->namesTaken - 1].valueCount)
+        return kHostBadVerb;
+    if (chunk->namesTaken == chunk->entries.size())
+        return kHostBufferEmpty;
+    const ResultEntry& entry = chunk->entries[chunk->namesTaken++];
+    chunk->valuesTaken = 0;
+    std::strcpy(name, kSchema[entry.attribute].name);
+    *valueCount = static_cast<std::uint32_t>(entry.valueCount);
+    *syntaxId = static_cast<std::uint32_t>(kSchema[entry.attribute].syntax);
+    return kHostSuccess;
+}
+
+extern "C" NWStatus NWAPI NWDSComputeAttrValSize(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId,
+                                                 std::uint32_t* size)
+{
+    if (const NWStatus scripted = ScriptedStatus("NWDSComputeAttrValSize"))
+        return scripted;
+    ResultChunk* chunk = nullptr;
+    const ResultEntry* entry = nullptr;
+    if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
+        return status;
+    if (size == nullptr)
+        return kHostInvalidRequest;
+    const std::optional<std::uint32_t>& reported = HostState().tree.faults.reportedValueSize;
+    *size = reported ? *reported : ValueSize(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry));
+    return kHostSuccess;
+}
+
+extern "C" NWStatus NWAPI NWDSGetAttrVal(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId,
+                                         void* value)
+{
+    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrVal"))
+        return scripted;
+    ResultChunk* chunk = nullptr;
+    const ResultEntry* entry = nullptr;
+    if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
+        return status;
+    if (value == nullptr)
+        return kHostInvalidRequest;
+    WriteValue(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry), value);
+    ++chunk->valuesTaken;
+    return kHostSuccess;
+}

@@ -1,0 +1,19 @@
+// The form in which each syntax's value reaches the caller's destination.
+#pragma once
+
+#include <cstdint>
+
+#include "directory/client/host/schema.h"
+#include "directory/client/host/tree.h"
+
+// The number of bytes that WriteValue writes for the value.
+std::uint32_t ValueSize(HostSyntax syntax, const StoredValue& value);
+
+// Writes the value to `destination`, which holds ValueSize bytes:
+// - a string: its bytes and a terminating zero;
+// - an octet string: a CountedStringRecord whose pointer points at the bytes,
+//   which stand right after the record;
+// - an integer: a signed 32-bit integer;
+// - a stream: a 32-bit unsigned count of the stream's bytes (at most 2^32 - 1);
+//   the bytes themselves are read through the stream.
+void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination);
