@@ -22,7 +22,10 @@ struct TreeProblem {
 
 std::string Quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
 }
 
 // A whole JSON number from -2^31 to 2^31 - 1.
@@ -34,7 +37,7 @@ bool FitsInt32(const json& value)
            && value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
 }
 
-StoredValue ReadValue(const json& value, HostSyntax syntax, const std::string& where)
+StoredValue ReadValue(json& value, HostSyntax syntax, const std::string& where)
 {
     StoredValue stored;
     if (syntax == HostSyntax::Integer) {
@@ -47,11 +50,11 @@ StoredValue ReadValue(const json& value, HostSyntax syntax, const std::string& w
     }
     if (!value.is_string())
         throw TreeProblem{where + " takes strings"};
-    stored.bytes = value.get<std::string>();
+    stored.bytes = std::move(value.get_ref<std::string&>());
     return stored;
 }
 
-std::vector<StoredValue> ReadValues(const json& values, HostSyntax syntax, const std::string& where)
+std::vector<StoredValue> ReadValues(json& values, HostSyntax syntax, const std::string& where)
 {
     if (!values.is_array())
         return {ReadValue(values, syntax, where)};
@@ -60,12 +63,12 @@ std::vector<StoredValue> ReadValues(const json& values, HostSyntax syntax, const
     if (values.empty())
         throw TreeProblem{where + " has no value"};
     std::vector<StoredValue> stored;
-    for (const json& value : values)
+    for (json& value : values)
         stored.push_back(ReadValue(value, syntax, where));
     return stored;
 }
 
-TreeObject ReadObject(const std::string& name, const json& attributes)
+TreeObject ReadObject(const std::string& name, json& attributes)
 {
     const std::string where = "object " + Quoted(name);
     const std::optional<ObjectName> parsed = ParseObjectName(name);
@@ -144,7 +147,7 @@ FaultSettings ReadFaults(const json& faults)
     return settings;
 }
 
-Tree ReadTree(const json& document)
+Tree ReadTree(json document)
 {
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_object())
         throw TreeProblem{"the file must hold an object with \"objects\""};
