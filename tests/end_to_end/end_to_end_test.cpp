@@ -256,6 +256,30 @@ TEST_F(EndToEnd, LongValuesAreShownWhole)
     ExpectRun(Run({".App1.OU.O", "/P", "/T"}, tree), "\n.App1.OU.O,Path," + longPath + ",Title," + longCaption, 0);
 }
 
+TEST_F(EndToEnd, ValueFormsAtTheirEdges)
+{
+    struct Case {
+        const char* attributes;
+        const char* switchText;
+        const char* output;
+    };
+    const Case cases[] = {
+        {R"("App:Parameters": "")", "/Q", "\n.App1.OU.O,Par,"},
+        {R"("App:Path": "F:\\A\u0000B")", "/P", "\n.App1.OU.O,Path,F:\\A"},
+        {R"("App:Icon Order": -2147483648)", "/I", "\n.App1.OU.O,Icon,-2147483648"},
+        {R"("App:Icon Order": 2147483647)", "/I", "\n.App1.OU.O,Icon,2147483647"},
+        {R"("App:Icon Order": 0)", "/I", "\n.App1.OU.O,Icon,0"},
+        {R"("App:Caption": "a, b\nc")", "/T", "\n.App1.OU.O,Title,a, b\nc"},
+        {R"("App:GUID": "123456789012345678901234567890123456789")", "/G",
+         "\n.App1.OU.O,GUID,123456789012345678901234567890123456789"},
+    };
+    for (const Case& value : cases) {
+        SCOPED_TRACE(value.attributes);
+        const std::string tree = WriteTree(std::string(R"(".CN=App1.OU=OU.O=O": {)") + value.attributes + "}");
+        ExpectRun(Run({".App1.OU.O", value.switchText}, tree), value.output, 0);
+    }
+}
+
 TEST_F(EndToEnd, FirstValueOfAMultiValuedAttributeAndTheAttributesAfterIt)
 {
     const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Icon Order": [5, 6],
