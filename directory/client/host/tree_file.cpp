@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "directory/client/host/host_state.h"
 
@@ -184,16 +182,22 @@ bool ParseTree(std::string_view text, Tree& tree, std::string& problem)
 
 bool ReadTreeFile(const char* path, Tree& tree, std::string& problem)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
         problem = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        problem = std::string("cannot read: ") + std::strerror(errno);
+    std::string text;
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        problem = std::string("cannot read: ") + std::strerror(error);
         return false;
     }
-    return ParseTree(text.view(), tree, problem);
+    return ParseTree(text, tree, problem);
 }
