@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "directory/client_error.h"
 #include "directory/value_block.h"
@@ -161,7 +162,8 @@ int ExtractStreamText(const ClientOperations& client, const DirectoryContext& co
     client.CloseDescriptor(descriptor);
     if (result != 0)
         return 1;
-    valueText = TextOf(notes.data(), notes.size());
+    notes.resize(strnlen(notes.data(), notes.size()));  // the text ends at a zero byte
+    valueText = std::move(notes);
     return 0;
 }
 
