@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev time)
-windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils)
+windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 
 packages=("${build_packages[@]}")
 if [ "${1:-build}" = windows ]; then
