@@ -23,7 +23,6 @@ struct AttributeEntry {
     const char* requestName;   // put into the read request
     const char* matchName;     // compared with the names the directory returns
     ValueKind valueKind;
-    std::size_t textCapacity;  // room reserved for the usual value; longer values are kept whole
     const char* reportLabel;
     int reportPosition;        // 1 to 9
 };
@@ -32,18 +31,19 @@ inline constexpr std::size_t kAttributeCount = 9;
 
 // Row order is the order in which both lookups test the rows.
 inline constexpr std::array<AttributeEntry, kAttributeCount> AttributeCatalogue{{
-    {"/A", "/a", "App:Administrator Notes", "App:Administrator Notes", ValueKind::StreamText, 260, "Admin", 1},
-    {"/T", "/t", "App:Caption", "App:Caption", ValueKind::DirectString, 260, "Title", 7},
-    {"/D", "/d", "App:Description", "App:Description", ValueKind::DirectString, 260, "Descript", 2},
-    {"/G", "/g", "App:GUID", "App:GUID", ValueKind::CountedString, 40, "GUID", 3},
-    {"/I", "/i", "app:icon order", "App:Icon Order", ValueKind::IntegerValue, 260, "Icon", 4},
-    {"/P", "/p", "App:Path", "App:Path", ValueKind::CountedString, 260, "Path", 5},
-    {"/Q", "/q", "App:Parameters", "App:Parameters", ValueKind::CountedString, 260, "Par", 6},
-    {"/V", "/v", "App:Version String", "App:Version String", ValueKind::CountedString, 260, "Ver", 8},
-    {"/W", "/w", "App:Working Directory", "App:Working Directory", ValueKind::CountedString, 260, "Work", 9},
+    {"/A", "/a", "App:Administrator Notes", "App:Administrator Notes", ValueKind::StreamText, "Admin", 1},
+    {"/T", "/t", "App:Caption", "App:Caption", ValueKind::DirectString, "Title", 7},
+    {"/D", "/d", "App:Description", "App:Description", ValueKind::DirectString, "Descript", 2},
+    {"/G", "/g", "App:GUID", "App:GUID", ValueKind::CountedString, "GUID", 3},
+    {"/I", "/i", "app:icon order", "App:Icon Order", ValueKind::IntegerValue, "Icon", 4},
+    {"/P", "/p", "App:Path", "App:Path", ValueKind::CountedString, "Path", 5},
+    {"/Q", "/q", "App:Parameters", "App:Parameters", ValueKind::CountedString, "Par", 6},
+    {"/V", "/v", "App:Version String", "App:Version String", ValueKind::CountedString, "Ver", 8},
+    {"/W", "/w", "App:Working Directory", "App:Working Directory", ValueKind::CountedString, "Work", 9},
 }};
 
-// hitCount: 0 not requested, 1 requested, 2 or more a value is in valueText.
+// hitCount: 0 not requested, 1 requested, 2 or more a value is in valueText,
+// which holds the value whole, whatever its length.
 struct AttributeSlot {
     std::int32_t hitCount = 0;
     std::string valueText;
