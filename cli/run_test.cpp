@@ -3,30 +3,9 @@
 #include <functional>
 
 #include "cli/run_harness.h"
+#include "tests/support/usage_screen.h"
 
 namespace {
-
-const std::string kUsage =
-    "\nKAVORINE v1.2 for NDS -- Shows application object attribute values"
-    "\n                         from a command line."
-    "\n  Copyright (c) 2026 The KAVORINE developers"
-    "\n\nUsage:"
-    "\n  KAVORINE AppObject [/A] [/D] [/G] [/I] [/P] [/Q] [/T] [/V] [/W]"
-    "\n\n  AppObject --      Distinguished Name of the Application Object."
-    "\n  /A Admin Notes -- Displays the Administrator Notes."
-    "\n  /D Description -- Displays the Description."
-    "\n  /G GUID --        Displays the GUID."
-    "\n  /I Icon Order --  Displays the Icon Order."
-    "\n  /P Path --        Displays the Application Path."
-    "\n  /Q Parameters --  Displays the Command Line Parameters."
-    "\n  /T Icon Title --  Displays the Icon Title."
-    "\n  /V Version --     Displays the Version."
-    "\n  /W Working Dir -- Displays the Working Directory."
-    "\n  /? Help --        Displays Help."
-    "\n\n  Examples:"
-    "\n    KAVORINE .AppObject.OU.O /G /I /V"
-    "\n    KAVORINE AppObject /G"
-    "\n";
 
 const std::string kGuid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
 
@@ -54,7 +33,7 @@ TEST_F(RunSequence, UsageScreenForNoArgumentAndEachHelpWordWhateverFollows)
     for (const auto& arguments : commandLines) {
         FakeClient client;
         const RunOutput run = RunWith(client, arguments);
-        EXPECT_EQ(run.printed, kUsage);
+        EXPECT_EQ(run.printed, kUsageScreen);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(client.Releases().empty());
         EXPECT_EQ(client.calls.back(), "NWDSCreateContextHandle()") << "nothing after the start-up";
@@ -113,7 +92,7 @@ const std::vector<EndCase> kEnds = {
      {".App1.OU.O", "/G"}, "\nNWInitUnicodeTables error FFFFFFFF \n", 1, {}},
     {"3 context creation fails", [](FakeClient& f) { f.Fail("NWDSCreateContextHandle", -5); },
      {".App1.OU.O", "/G"}, "\nNWDSCreateContextHandle failed", 1, {}},
-    {"4 usage screen", [](FakeClient&) {}, {"/?"}, kUsage, 1, {}},
+    {"4 usage screen", [](FakeClient&) {}, {"/?"}, kUsageScreen, 1, {}},
     {"5 no switch", [](FakeClient&) {}, {".App1.OU.O"}, "\nError! .App1.OU.O- Must specify a parameter.", 1, {}},
     {"6 request buffer allocation fails", [](FakeClient& f) { f.Fail("NWDSAllocBuf", -150); },
      {".App1.OU.O", "/G"}, "\nError! .App1.OU.O- NWDSAllocBuf returned FFFFFF6A.", 1,

@@ -49,21 +49,21 @@ TEST(WindowsResources, OneIconOf16By16In16Colours)
     const std::string directory = ::testing::TempDir();
     const std::string extracted = directory + "/kavorine-icon.ico";
 
-    const ProcessResult groups = RunProcess({"wrestool", "--list", "--type=group_icon", kProgram}, directory);
+    const ProcessResult groups = RunProcess({{"wrestool", "--list", "--type=group_icon", kProgram}, directory});
     ASSERT_EQ(groups.exitStatus, 0) << groups.standardError;
     EXPECT_EQ(groups.standardOutput.rfind("--type=14 --name=1 ", 0), 0u) << groups.standardOutput;
     EXPECT_EQ(groups.standardOutput.find('\n'), groups.standardOutput.size() - 1) << groups.standardOutput;
 
     const ProcessResult extract =
-        RunProcess({"wrestool", "--extract", "--type=group_icon", "--output=" + extracted, kProgram}, directory);
+        RunProcess({{"wrestool", "--extract", "--type=group_icon", "--output=" + extracted, kProgram}, directory});
     ASSERT_EQ(extract.exitStatus, 0) << extract.standardError;
-    const ProcessResult icons = RunProcess({"icotool", "--list", extracted}, directory);
+    const ProcessResult icons = RunProcess({{"icotool", "--list", extracted}, directory});
     EXPECT_EQ(icons.standardOutput, "--icon --index=1 --width=16 --height=16 --bit-depth=4 --palette-size=16\n");
 
     // The icon resource is the image of the drawn .ico file, after its 6-byte
     // header and its one 16-byte directory entry.
     const ProcessResult image =
-        RunProcess({"wrestool", "--extract", "--raw", "--type=icon", kProgram}, directory);
+        RunProcess({{"wrestool", "--extract", "--raw", "--type=icon", kProgram}, directory});
     ASSERT_EQ(image.exitStatus, 0) << image.standardError;
     EXPECT_EQ(image.standardOutput, ReadFile(KAVORINE_WINDOWS_BUILD_DIR "/windows/kavorine.ico").substr(22));
     std::filesystem::remove(extracted);

@@ -1,0 +1,146 @@
+#include "tests/support/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+extern char** environ;
+
+namespace {
+
+// This process's environment without the settings the child is not to
+// inherit, then the run's own.
+std::vector<std::string> ChildEnvironment(const ProcessRun& run)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view setting(*entry);
+        const std::string_view name = setting.substr(0, setting.find('='));
+        if (std::find(run.notInherited.begin(), run.notInherited.end(), name) == run.notInherited.end())
+            environment.emplace_back(setting);
+    }
+    environment.insert(environment.end(), run.settings.begin(), run.settings.end());
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void Write(const char* text)
+{
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// In the child, between fork and exec: `what` was made before the fork, and
+// these tests run in one thread.
+[[noreturn]] void ChildFails(const std::string& what)
+{
+    const char* reason = std::strerror(errno);
+    Write(what.c_str());
+    Write(": ");
+    Write(reason);
+    Write("\n");
+    _exit(127);
+}
+
+// Reads both pipes to their ends, whichever the child fills first.
+void CollectOutput(int outputPipe, int errorPipe, ProcessResult& result)
+{
+    std::array<pollfd, 2> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}}};
+    std::array<std::string*, 2> targets{&result.standardOutput, &result.standardError};
+    int open = 2;
+    char chunk[65536];
+    while (open > 0) {
+        if (poll(pipes.data(), pipes.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (std::size_t index = 0; index < pipes.size(); ++index) {
+            if (pipes[index].fd < 0 || pipes[index].revents == 0)
+                continue;
+            const ssize_t got = read(pipes[index].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                targets[index]->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(pipes[index].fd);
+                pipes[index].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const ProcessRun& run)
+{
+    if (run.command.empty())
+        throw std::invalid_argument("no program to run");
+    std::vector<std::string> argumentTexts = run.command;
+    std::vector<std::string> environmentTexts = ChildEnvironment(run);
+    const std::vector<char*> arguments = Pointers(argumentTexts);
+    const std::vector<char*> environment = Pointers(environmentTexts);
+    const std::string cannotRun = "cannot run " + run.command.front();
+    const std::string cannotChange = "cannot change to " + run.directory.value_or("");
+    const std::string cannotLimit = "cannot limit the address space";
+
+    // Close-on-exec: the child keeps only the ends it duplicates.
+    int output[2];
+    int error[2];
+    if (pipe2(output, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (pipe2(error, O_CLOEXEC) != 0) {
+        close(output[0]);
+        close(output[1]);
+        throw std::runtime_error("pipe failed");
+    }
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0
+            || dup2(error[1], STDERR_FILENO) < 0)
+            _exit(127);
+        if (run.directory && chdir(run.directory->c_str()) != 0)
+            ChildFails(cannotChange);
+        if (run.addressSpaceLimit) {
+            const rlimit limit{*run.addressSpaceLimit, *run.addressSpaceLimit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                ChildFails(cannotLimit);
+        }
+        execvpe(arguments.front(), arguments.data(), environment.data());
+        ChildFails(cannotRun);
+    }
+    for (int end : {output[1], error[1]})
+        close(end);
+    if (child < 0) {
+        close(output[0]);
+        close(error[0]);
+        throw std::runtime_error("fork failed");
+    }
+
+    ProcessResult result;
+    CollectOutput(output[0], error[0], result);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}

@@ -1,0 +1,27 @@
+// Runs a program as a child process, standard input from /dev/null, and
+// collects what it wrote.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessRun {
+    std::vector<std::string> command;              // the program (a path, or a name on PATH), then its arguments
+    std::optional<std::string> directory = {};     // where it runs; this process's own directory when none
+    std::vector<std::string> settings = {};        // NAME=value, added to the environment it inherits
+    std::vector<std::string> notInherited = {};    // NAMEs of this process's settings that it does not get
+    std::optional<rlim_t> addressSpaceLimit = {};  // bytes
+};
+
+struct ProcessResult {
+    std::string standardOutput;
+    std::string standardError;
+    int exitStatus = -1;  // 128 + the signal's number when a signal ended it
+};
+
+// A child that cannot be started in its directory, under its limit or at all
+// says so on its standard error and exits with status 127.
+ProcessResult RunProcess(const ProcessRun& run);
