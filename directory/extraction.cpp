@@ -32,29 +32,34 @@ std::string TextOf(const void* bytes, std::size_t length)
     return std::string(text, strnlen(text, length));
 }
 
+struct FetchedValue {
+    HeldBlock block;  // empty after a failure
+    std::size_t size = 0;
+};
+
 // One value in a block of the size the client's size query gives. The block
 // is never smaller than a counted-string record, so that reading the record
-// stays inside it whatever size the client gave. Returns the block, or nullptr
-// after the message of the step that failed.
-void* FetchValueBlock(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
-                      std::uint32_t syntaxId, std::size_t& blockSize)
+// stays inside it whatever size the client gave. After a failure the message
+// of the step that failed has been printed and the block is empty.
+FetchedValue FetchValueBlock(const ClientOperations& client, const DirectoryContext& context,
+                             const char* objectName, std::uint32_t syntaxId)
 {
     std::uint32_t valueSize = 0;
     if (ComputeValueSize(client, context.contextHandle, context.resultBuffer, syntaxId, &valueSize, objectName)
         != 0)
-        return nullptr;
-    blockSize = std::max<std::size_t>(valueSize, sizeof(CountedStringRecord));
-    void* block = ObtainBlock(blockSize);
-    if (block == nullptr) {
+        return {};
+    FetchedValue value;
+    value.size = std::max<std::size_t>(valueSize, sizeof(CountedStringRecord));
+    value.block.reset(ObtainBlock(value.size));
+    if (!value.block) {
         PrintNotEnoughMemory(objectName);
-        return nullptr;
+        return {};
     }
-    if (FetchAttributeValue(client, context.contextHandle, context.resultBuffer, objectName, syntaxId, block)
-        != 0) {
-        ReleaseBlock(block);
-        return nullptr;
-    }
-    return block;
+    if (FetchAttributeValue(client, context.contextHandle, context.resultBuffer, objectName, syntaxId,
+                            value.block.get())
+        != 0)
+        return {};
+    return value;
 }
 
 // Consumes a value that is not reported, so that the next name fetch finds the
@@ -62,37 +67,28 @@ void* FetchValueBlock(const ClientOperations& client, const DirectoryContext& co
 int StepOverValue(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
                   std::uint32_t syntaxId)
 {
-    std::size_t blockSize = 0;
-    void* block = FetchValueBlock(client, context, objectName, syntaxId, blockSize);
-    if (block == nullptr)
-        return 1;
-    ReleaseBlock(block);
-    return 0;
+    return FetchValueBlock(client, context, objectName, syntaxId).block ? 0 : 1;
 }
 
 int ExtractDirectString(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
                         std::uint32_t syntaxId, std::string& valueText)
 {
-    std::size_t blockSize = 0;
-    void* block = FetchValueBlock(client, context, objectName, syntaxId, blockSize);
-    if (block == nullptr)
+    const FetchedValue value = FetchValueBlock(client, context, objectName, syntaxId);
+    if (!value.block)
         return 1;
-    valueText = TextOf(block, blockSize);
-    ReleaseBlock(block);
+    valueText = TextOf(value.block.get(), value.size);
     return 0;
 }
 
 int ExtractCountedString(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
                          std::uint32_t syntaxId, std::string& valueText)
 {
-    std::size_t blockSize = 0;
-    void* block = FetchValueBlock(client, context, objectName, syntaxId, blockSize);
-    if (block == nullptr)
+    const FetchedValue value = FetchValueBlock(client, context, objectName, syntaxId);
+    if (!value.block)
         return 1;
     CountedStringRecord record;
-    std::memcpy(&record, block, sizeof record);
+    std::memcpy(&record, value.block.get(), sizeof record);
     valueText = record.data == nullptr ? std::string() : TextOf(record.data, record.length);
-    ReleaseBlock(block);
     return 0;
 }
 
@@ -110,31 +106,27 @@ int ExtractInteger(const ClientOperations& client, const DirectoryContext& conte
 // Returns 0, or 1 after its message.
 int ReadNotes(const ClientOperations& client, int descriptor, const char* objectName, std::string& notes)
 {
-    char* readBlock = static_cast<char*>(ObtainBlock(kReadBlockSize));
-    if (readBlock == nullptr) {
+    const HeldBlock readBlock(ObtainBlock(kReadBlockSize));
+    if (!readBlock) {
         PrintNotEnoughMemory(objectName);
         return 1;
     }
-    int result = 0;
+    char* const bytes = static_cast<char*>(readBlock.get());
     for (;;) {
-        const int delivered = client.ReadDescriptor(descriptor, readBlock, kStreamStep);
+        const int delivered = client.ReadDescriptor(descriptor, bytes, kStreamStep);
         if (delivered < 0 || delivered > static_cast<int>(kStreamStep)) {
             PrintNotesUnreadable(objectName);
-            result = 1;
-            break;
+            return 1;
         }
         try {
-            notes.append(readBlock, static_cast<std::size_t>(delivered));
+            notes.append(bytes, static_cast<std::size_t>(delivered));
         } catch (const std::bad_alloc&) {
             PrintNotEnoughMemory(objectName);
-            result = 1;
-            break;
+            return 1;
         }
         if (delivered < static_cast<int>(kStreamStep))
-            break;
+            return 0;
     }
-    ReleaseBlock(readBlock);
-    return result;
 }
 
 int ExtractStreamText(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
