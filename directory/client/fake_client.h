@@ -59,7 +59,6 @@ struct FakeClient {
 
     // Bookkeeping of the fake itself.
     std::map<std::string, int> callCounts;
-    std::size_t readNumber = 0;
     std::size_t attributeIndex = 0;  // of the next name fetch
     std::size_t valueIndex = 0;      // of the next value fetch
     std::size_t notesOffset = 0;
