@@ -1,4 +1,5 @@
-// CALWIN32: client initialisation, which also reads the tree.
+// CALWIN32: client initialisation, which also opens the tree: a JSON tree
+// file, an LDAP server or the sample tree.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,17 +8,18 @@
 #include "directory/client/host/host_client.h"
 #include "directory/client/host/host_state.h"
 #include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/ldap_module.h"
+#include "directory/client/host/object_source.h"
 #include "directory/client/host/sample_tree.h"
 #include "directory/client/host/tree_file.h"
 
 namespace {
 
-// The tree named by the setting, or the sample tree. Returns false after one
-// line on standard error.
-bool LoadTree(Tree& tree)
+// A JSON tree: the file named by the setting, or the sample tree. Returns
+// false after one line on standard error.
+bool LoadTree(const char* path, Tree& tree)
 {
     std::string problem;
-    const char* path = std::getenv(kTreeFileSetting);
     if (path == nullptr) {
         const std::string_view sample(reinterpret_cast<const char*>(kSampleTreeText), kSampleTreeSize);
         if (ParseTree(sample, tree, problem))
@@ -35,11 +37,19 @@ bool LoadTree(Tree& tree)
 
 extern "C" NWStatus NWAPI NWCallsInit(void* reserved1, void* reserved2)
 {
-    if (!HostState().treeLoaded) {
-        Tree tree;
-        if (!LoadTree(tree))
-            return kHostTreeUnavailable;
-        ResetHostState(std::move(tree));
+    if (HostState().source == nullptr) {
+        const char* setting = std::getenv(kTreeFileSetting);
+        if (setting != nullptr && IsLdapUrl(setting)) {
+            std::unique_ptr<ObjectSource> server = OpenLdapSource(setting);
+            if (server == nullptr)
+                return kHostTreeUnavailable;
+            ResetHostState(std::move(server), {});
+        } else {
+            Tree tree;
+            if (!LoadTree(setting, tree))
+                return kHostTreeUnavailable;
+            ResetHostState(std::move(tree));
+        }
     }
     if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
         return scripted;

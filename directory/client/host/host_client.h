@@ -1,10 +1,12 @@
 // The host client: every NetWare client operation that KAVORINE uses, carried
-// out against a directory tree read from a JSON file.
+// out against a directory tree read from a JSON file or kept by an LDAP server.
 //
-// The tree file is named by the environment setting NWHOST_TREE; without it
-// the client serves the sample tree built into the program. NWCallsInit reads
-// the tree; a file that cannot be read or parsed makes it fail, after one line
-// on standard error that names the file and says what is wrong.
+// The tree is named by the environment setting NWHOST_TREE: a JSON tree file,
+// or an ldap://, ldaps:// or ldapi:// URL; without it the client serves the
+// sample tree built into the program. NWCallsInit opens the tree; a file that
+// cannot be read or parsed, or a URL or setting that is not sound, makes it
+// fail, after one line on standard error that says what is wrong. An LDAP
+// server is first reached by the first NWDSRead.
 //
 // The operations have C linkage and the client libraries' calling convention,
 // so that the same functions can be exported from client libraries.
@@ -14,7 +16,7 @@
 
 #include "directory/client/client_operations.h"
 
-// The environment setting that names the tree file.
+// The environment setting that names the tree.
 inline constexpr const char* kTreeFileSetting = "NWHOST_TREE";
 
 extern "C" {

@@ -20,12 +20,18 @@ HostClientState& HostState()
     return state;
 }
 
-void ResetHostState(Tree tree)
+void ResetHostState(std::unique_ptr<ObjectSource> source, FaultSettings faults)
 {
     HostClientState& state = HostState();
     state = HostClientState{};
-    state.tree = std::move(tree);
-    state.treeLoaded = true;
+    state.source = std::move(source);
+    state.faults = std::move(faults);
+}
+
+void ResetHostState(Tree tree)
+{
+    FaultSettings faults = std::move(tree.faults);
+    ResetHostState(MakeTreeSource(std::move(tree)), std::move(faults));
 }
 
 NWStatus ScriptedStatus(std::string_view operation)
@@ -35,7 +41,7 @@ NWStatus ScriptedStatus(std::string_view operation)
     if (counted == state.callCounts.end())
         counted = state.callCounts.emplace(std::string(operation), 0).first;
     const std::uint64_t callNumber = ++counted->second;
-    for (const ScriptedFailure& failure : state.tree.faults.failures) {
+    for (const ScriptedFailure& failure : state.faults.failures) {
         if (failure.operation == operation && failure.callNumber == callNumber)
             return failure.status;
     }

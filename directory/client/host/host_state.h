@@ -1,5 +1,6 @@
-// What the host client holds between calls: the tree, the call counts for the
-// scripted faults, the contexts, the buffers and a read's held-back results.
+// What the host client holds between calls: the source of its objects, the
+// call counts for the scripted faults, the contexts, the buffers and a read's
+// held-back results.
 //
 // All of it lives in this one place, reached through HostState(), so that the
 // operations can be spread over several libraries that share one state.
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
+#include "directory/client/host/object_source.h"
 #include "directory/client/host/tree.h"
 
 // The values that the locale query writes at bytes 60 and 56 of its record.
@@ -50,13 +53,14 @@ struct HeldBackResults {
     std::int32_t iterationValue = kNoMoreIterations;
     NWContextHandle context = 0;
     NWBuffer request = 0;
+    std::string objectName;  // as the first read named it
     const TreeObject* object = nullptr;
     std::vector<ResultEntry> entries;
 };
 
 struct HostClientState {
-    Tree tree;
-    bool treeLoaded = false;
+    std::unique_ptr<ObjectSource> source;  // nullptr until NWCallsInit has one
+    FaultSettings faults;
     bool clientStarted = false;
     bool unicodeTablesLoaded = false;
     std::map<std::string, std::uint64_t, std::less<>> callCounts;
@@ -70,7 +74,10 @@ struct HostClientState {
 
 HostClientState& HostState();
 
-// Starts over with this tree: no calls counted, nothing held.
+// Starts over with this source and these faults: no calls counted, nothing held.
+void ResetHostState(std::unique_ptr<ObjectSource> source, FaultSettings faults);
+
+// Starts over with the objects and the faults of this JSON tree.
 void ResetHostState(Tree tree);
 
 // Counts a call of the operation. Gives the status that the tree's faults

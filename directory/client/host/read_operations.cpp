@@ -10,10 +10,10 @@
 namespace {
 
 // The requested attributes that the object holds, each once, in request order.
-std::vector<ResultEntry> RequestedEntries(const TreeObject& object, const HostBuffer& request)
+std::vector<ResultEntry> RequestedEntries(const TreeObject& object, const std::vector<std::size_t>& requested)
 {
     std::vector<ResultEntry> entries;
-    for (const std::size_t attribute : request.requestedAttributes) {
+    for (const std::size_t attribute : requested) {
         const bool seen = std::ranges::any_of(
             entries, [attribute](const ResultEntry& entry) { return entry.attribute == attribute; });
         if (!seen && !object.attributes[attribute].empty())
@@ -44,10 +44,11 @@ NWStatus CheckReadArguments(NWContextHandle context, const char* objectName, std
 // The attributes of a first read, or the status that ends it.
 NWStatus StartRead(NWContextHandle context, const char* objectName, NWBuffer request, HeldBackResults& read)
 {
-    const TreeObject* object = FindObject(HostState().tree, objectName);
-    if (object == nullptr)
-        return kHostNoSuchEntry;
-    read = {kNoMoreIterations, context, request, object, RequestedEntries(*object, *FindBuffer(request))};
+    const std::vector<std::size_t>& requested = FindBuffer(request)->requestedAttributes;
+    const TreeObject* object = nullptr;
+    if (const NWStatus status = HostState().source->Find(objectName, requested, object))
+        return status;
+    read = {kNoMoreIterations, context, request, objectName, object, RequestedEntries(*object, requested)};
     return read.entries.empty() ? kHostNoSuchAttribute : kHostSuccess;
 }
 
@@ -57,7 +58,7 @@ NWStatus ContinueRead(NWContextHandle context, const char* objectName, NWBuffer 
 {
     const std::optional<HeldBackResults>& heldBack = HostState().heldBack;
     if (!heldBack || heldBack->iterationValue != iterationValue || heldBack->context != context
-        || heldBack->request != request || heldBack->object != FindObject(HostState().tree, objectName))
+        || heldBack->request != request || heldBack->objectName != objectName)
         return kHostInvalidRequest;
     read = *heldBack;
     return kHostSuccess;
@@ -87,7 +88,7 @@ extern "C" NWStatus NWAPI NWDSRead(NWContextHandle context, const char* objectNa
         return status;
 
     std::vector<ResultEntry> chunk;
-    if (!FillResult(*read.object, read.entries, state.tree.faults.resultCapacity, chunk))
+    if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, chunk))
         return kHostInsufficientBuffer;
     resultBuffer.result.object = read.object;
     resultBuffer.result.entries = std::move(chunk);

@@ -97,7 +97,7 @@ extern "C" NWStatus NWAPI NWDSComputeAttrValSize(NWContextHandle context, NWBuff
         return status;
     if (size == nullptr)
         return kHostInvalidRequest;
-    const std::optional<std::uint32_t>& reported = HostState().tree.faults.reportedValueSize;
+    const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
     *size = reported ? *reported : ValueSize(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry));
     return kHostSuccess;
 }
@@ -113,6 +113,8 @@ extern "C" NWStatus NWAPI NWDSGetAttrVal(NWContextHandle context, NWBuffer resul
         return status;
     if (value == nullptr)
         return kHostInvalidRequest;
+    if (!ValueOf(*chunk, *entry).wellFormed)
+        return kHostSyntaxViolation;
     WriteValue(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry), value);
     ++chunk->valuesTaken;
     return kHostSuccess;

@@ -13,17 +13,18 @@ extern "C" NWStatus NWAPI NWDSOpenStream(NWContextHandle context, const char* ob
         return kHostBadContext;
     if (objectName == nullptr || attributeName == nullptr || handle == nullptr || mode != kStreamReadMode)
         return kHostInvalidRequest;
-    const TreeObject* object = FindObject(HostState().tree, objectName);
-    if (object == nullptr)
-        return kHostNoSuchEntry;
     const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName);
     if (!attribute || kSchema[*attribute].syntax != HostSyntax::Stream)
         return kHostBadSyntax;
+    const TreeObject* object = nullptr;
+    const std::size_t wanted[] = {*attribute};
+    if (const NWStatus status = HostState().source->Find(objectName, wanted, object))
+        return status;
     if (object->attributes[*attribute].empty())
         return kHostNoSuchAttribute;
 
     const std::string& bytes = object->attributes[*attribute].front().bytes;
-    const bool opened = HostState().tree.faults.unreadableNotes
+    const bool opened = HostState().faults.unreadableNotes
                             ? MakeUnreadableStreamHandle(*handle)
                             : MakeStreamHandle(bytes.data(), bytes.size(), *handle);
     return opened ? kHostSuccess : kHostNotEnoughMemory;

@@ -1,5 +1,26 @@
 #include "directory/client/host/tree.h"
 
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/object_source.h"
+
+namespace {
+
+class TreeSource : public ObjectSource {
+public:
+    explicit TreeSource(Tree tree) : tree_(std::move(tree)) {}
+
+    NWStatus Find(const char* name, std::span<const std::size_t>, const TreeObject*& object) override
+    {
+        object = FindObject(tree_, name);
+        return object != nullptr ? kHostSuccess : kHostNoSuchEntry;
+    }
+
+private:
+    Tree tree_;
+};
+
+}  // namespace
+
 const TreeObject* FindObject(const Tree& tree, const char* name)
 {
     const std::optional<ObjectName> wanted = ParseObjectName(name);
@@ -9,4 +30,9 @@ const TreeObject* FindObject(const Tree& tree, const char* name)
     if (found == tree.objects.end() || !SameObject(found->second.name, *wanted))
         return nullptr;
     return &found->second;
+}
+
+std::unique_ptr<ObjectSource> MakeTreeSource(Tree tree)
+{
+    return std::make_unique<TreeSource>(std::move(tree));
 }

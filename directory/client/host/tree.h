@@ -16,6 +16,7 @@
 struct StoredValue {
     std::string bytes;        // strings, octet strings and the stream's content
     std::int32_t number = 0;  // integers
+    bool wellFormed = true;   // false: the server's value is not one of the attribute's syntax
 };
 
 struct TreeObject {

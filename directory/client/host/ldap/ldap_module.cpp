@@ -1,0 +1,48 @@
+// The LDAP module's record of operations, with nothing of C++ crossing it.
+#include "directory/client/host/ldap/ldap_module.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/ldap_session.h"
+
+namespace {
+
+void* OpenSession(const char* url)
+{
+    try {
+        auto session = std::make_unique<LdapSession>();
+        std::string problem;
+        if (!ReadLdapSettings(url, session->Settings(), problem)) {
+            std::fprintf(stderr, "NetWare host client: %s\n", problem.c_str());
+            return nullptr;
+        }
+        return session.release();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "NetWare host client: tree %s: not enough memory\n", url);
+        return nullptr;
+    }
+}
+
+std::int32_t ReadObject(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
+                        LdapValueSink sink, void* object)
+{
+    try {
+        return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "NetWare host client: not enough memory for the read\n");
+        return kHostNotEnoughMemory;
+    }
+}
+
+void CloseSession(void* session)
+{
+    delete static_cast<LdapSession*>(session);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LdapModule kavorine_ldap_module{OpenSession, ReadObject,
+                                                                                         CloseSession};

@@ -1,0 +1,57 @@
+// What the LDAP module gives the host client. The module carries everything
+// that needs the LDAP library, so that the library is loaded only for a tree
+// that is an LDAP server; the two meet through this plain C record alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" {
+
+// Takes one value of the attribute with this index into kSchema, its bytes as
+// the server holds them.
+using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
+
+struct LdapModule {
+    // Checks the URL and the host client's settings; connects to nothing.
+    // Nullptr after one line on standard error.
+    void* (*open)(const char* url);
+
+    // Reads the object's values of the listed attributes (indices into
+    // kSchema) and gives each one to the sink, in the server's order.
+    // Returns 0 or a host client status, after one line on standard error.
+    std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
+                         LdapValueSink sink, void* object);
+
+    void (*close)(void* session);
+};
+
+// The module's one exported symbol.
+extern const LdapModule kavorine_ldap_module;
+
+}  // extern "C"
+
+// Where the program finds the module: through its run path.
+inline constexpr const char* kLdapModuleFile = "kavorine-ldap.so";
+inline constexpr const char* kLdapModuleSymbol = "kavorine_ldap_module";
+
+// True for a tree setting that names an LDAP server: ldap://, ldaps:// or
+// ldapi://, the scheme in any letter case.
+inline bool IsLdapUrl(std::string_view tree)
+{
+    const std::size_t end = tree.find("://");
+    if (end == std::string_view::npos)
+        return false;
+    std::string_view scheme = tree.substr(0, end);
+    const auto is = [scheme](std::string_view name) {
+        if (scheme.size() != name.size())
+            return false;
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if ((scheme[at] | 0x20) != name[at])
+                return false;
+        }
+        return true;
+    };
+    return is("ldap") || is("ldaps") || is("ldapi");
+}

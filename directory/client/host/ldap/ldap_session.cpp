@@ -1,0 +1,214 @@
+#include "directory/client/host/ldap/ldap_session.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/deadline.h"
+#include "directory/client/host/ldap/ldap_status.h"
+#include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/schema.h"
+
+namespace {
+
+// Where the library's configuration sets no bound of its own.
+constexpr int kConnectSeconds = 10;
+constexpr int kOperationSeconds = 30;
+
+constexpr const char* kAnyEntry = "(objectClass=*)";
+
+struct MessageFree {
+    void operator()(LDAPMessage* message) const { ldap_msgfree(message); }
+};
+
+struct ValuesFree {
+    void operator()(berval** values) const { ldap_value_free_len(values); }
+};
+
+void Report(const std::string& url, const std::string& words)
+{
+    std::fprintf(stderr, "NetWare host client: %s: %s\n", url.c_str(), words.c_str());
+}
+
+// The library's bound for a timeout option, or `seconds` after setting it.
+std::chrono::milliseconds Bound(LDAP* ldap, int option, int seconds)
+{
+    struct timeval* configured = nullptr;
+    if (ldap_get_option(ldap, option, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
+        const auto bound = std::chrono::seconds(configured->tv_sec) + std::chrono::microseconds(configured->tv_usec);
+        ldap_memfree(configured);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(bound);
+    }
+    const struct timeval bound {seconds, 0};
+    ldap_set_option(ldap, option, &bound);
+    return std::chrono::seconds(seconds);
+}
+
+int WatchSocket(LDAP*, Sockbuf* socketBuffer, LDAPURLDesc*, struct sockaddr*, ldap_conncb* callback)
+{
+    int descriptor = -1;
+    ber_sockbuf_ctrl(socketBuffer, LBER_SB_OPT_GET_FD, &descriptor);
+    static_cast<std::atomic<int>*>(callback->lc_arg)->store(descriptor);
+    return 0;
+}
+
+void ForgetSocket(LDAP*, Sockbuf*, ldap_conncb* callback)
+{
+    static_cast<std::atomic<int>*>(callback->lc_arg)->store(-1);
+}
+
+}  // namespace
+
+std::string LdapAttributeName(std::size_t attribute)
+{
+    std::string name;
+    for (const char* c = kSchema[attribute].name; *c != '\0'; ++c) {
+        if (*c != ':' && *c != ' ')
+            name += *c;
+    }
+    if (!name.empty() && name.front() >= 'A' && name.front() <= 'Z')
+        name.front() = static_cast<char>(name.front() - 'A' + 'a');
+    return name;
+}
+
+LdapSession::~LdapSession()
+{
+    if (ldap_ != nullptr)
+        ldap_unbind_ext_s(ldap_, nullptr, nullptr);
+}
+
+NWStatus LdapSession::Failed(int result, const char* doing)
+{
+    std::string words = ldap_err2string(result);
+    char* diagnostic = nullptr;
+    if (ldap_ != nullptr && ldap_get_option(ldap_, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS
+        && diagnostic != nullptr) {
+        if (*diagnostic != '\0')
+            words += std::string(" (") + diagnostic + ")";
+        ldap_memfree(diagnostic);
+    }
+    Report(settings_.url, std::string(doing) + ": " + words);
+    return StatusOfLdapResult(result);
+}
+
+NWStatus LdapSession::Connect()
+{
+    const char* server = settings_.serverUri.empty() ? nullptr : settings_.serverUri.c_str();
+    if (const int result = ldap_initialize(&ldap_, server); result != LDAP_SUCCESS)
+        return Failed(result, "cannot start");
+    const int version = LDAP_VERSION3;
+    ldap_set_option(ldap_, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    socketWatch_ = {WatchSocket, ForgetSocket, &socket_};
+    ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &socketWatch_);
+    connectLimit_ = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
+    operationLimit_ = Bound(ldap_, LDAP_OPT_TIMEOUT, kOperationSeconds);
+    const auto operationSeconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_);
+    operationTimeout_ = {static_cast<time_t>(std::max<long>(1, static_cast<long>(operationSeconds.count()))), 0};
+
+    // The server of the library's configuration decides the protection.
+    if (server == nullptr) {
+        char* uri = nullptr;
+        if (ldap_get_option(ldap_, LDAP_OPT_URI, &uri) == LDAP_OPT_SUCCESS && uri != nullptr) {
+            const std::string configured(uri);
+            ldap_memfree(uri);
+            const std::string scheme = configured.substr(0, configured.find(':'));
+            const bool startTls = settings_.transport != Transport::Plain;
+            settings_.transport = TransportOfScheme(scheme, startTls);
+        }
+    }
+
+    // The library bounds the connect and each operation, but not a TLS
+    // handshake with a server that stays silent.
+    const Deadline deadline(socket_, connectLimit_ + operationLimit_);
+    const NWStatus status = ProtectAndBind();
+    if (status != kHostSuccess && deadline.Expired()) {
+        Report(settings_.url, "no answer within " + std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(connectLimit_ + operationLimit_).count()) + " s");
+        return kHostTransportFailure;
+    }
+    connected_ = status == kHostSuccess;
+    return status;
+}
+
+NWStatus LdapSession::ProtectAndBind()
+{
+    switch (settings_.transport) {
+    case Transport::StartTls:
+        if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS) {
+            Failed(result, "StartTLS");
+            return kHostTransportFailure;
+        }
+        break;
+    case Transport::Tls:
+        // TLS from the start: the connect makes the handshake.
+        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS) {
+            Failed(result, "TLS connection");
+            return kHostTransportFailure;
+        }
+        break;
+    case Transport::Plain:
+    case Transport::Local:
+        break;
+    }
+    if (settings_.bindDn.empty())
+        return kHostSuccess;
+    berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.text().data()};
+    const int result =
+        ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    if (result != LDAP_SUCCESS)
+        return Failed(result, ("bind as " + settings_.bindDn).c_str());
+    return kHostSuccess;
+}
+
+NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                           void* object)
+{
+    const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
+    if (!dn) {
+        Report(settings_.url, std::string(objectName) + " is not a name that can be read");
+        return kHostIllegalName;
+    }
+    if (!connected_) {
+        if (ldap_ != nullptr) {
+            ldap_unbind_ext_s(ldap_, nullptr, nullptr);
+            ldap_ = nullptr;
+        }
+        if (const NWStatus status = Connect())
+            return status;
+    }
+
+    std::vector<std::string> names;
+    for (const std::size_t attribute : attributes)
+        names.push_back(LdapAttributeName(attribute));
+    std::vector<char*> requested;
+    for (std::string& name : names)
+        requested.push_back(name.data());
+    requested.push_back(nullptr);
+
+    LDAPMessage* answer = nullptr;
+    int result = LDAP_SUCCESS;
+    bool expired = false;
+    {
+        const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+        result = ldap_search_ext_s(ldap_, dn->c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
+                                   nullptr, &operationTimeout_, 1, &answer);
+        expired = deadline.Expired();
+    }
+    const std::unique_ptr<LDAPMessage, MessageFree> held(answer);
+    if (result != LDAP_SUCCESS) {
+        if (result == LDAP_SERVER_DOWN || expired)
+            connected_ = false;
+        return Failed(result, ("search of " + *dn).c_str());
+    }
+    LDAPMessage* entry = ldap_first_entry(ldap_, answer);
+    if (entry == nullptr)
+        return Failed(LDAP_NO_SUCH_OBJECT, ("search of " + *dn).c_str());
+    for (std::size_t index = 0; index < attributes.size(); ++index) {
+        const std::unique_ptr<berval*, ValuesFree> values(ldap_get_values_len(ldap_, entry, names[index].c_str()));
+        for (berval** value = values.get(); value != nullptr && *value != nullptr; ++value)
+            sink(object, attributes[index], (*value)->bv_val, (*value)->bv_len);
+    }
+    return kHostSuccess;
+}

@@ -1,0 +1,51 @@
+// One LDAP server as the host client reads it: connected on the first read,
+// protected as the settings say, bound as the user or anonymous, and each
+// object read with one base-scope search.
+#pragma once
+
+#include <ldap.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "directory/client/client_operations.h"
+#include "directory/client/host/ldap/ldap_module.h"
+#include "directory/client/host/ldap/ldap_settings.h"
+
+// The LDAP name of the schema attribute with that index, by eDirectory's rule
+// for attributes without a listed mapping: the NDS name without its colon and
+// spaces, the first letter in lower case ("App:Icon Order" is appIconOrder).
+std::string LdapAttributeName(std::size_t attribute);
+
+class LdapSession {
+public:
+    LdapSession() = default;
+    LdapSession(const LdapSession&) = delete;
+    LdapSession& operator=(const LdapSession&) = delete;
+    ~LdapSession();
+
+    // Filled before the first read.
+    LdapSettings& Settings() { return settings_; }
+
+    // Reads the object's values of the attributes; 0 or the status, after one
+    // line on standard error.
+    NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                  void* object);
+
+private:
+    NWStatus Connect();
+    NWStatus ProtectAndBind();
+    NWStatus Failed(int result, const char* doing);
+
+    LdapSettings settings_;
+    LDAP* ldap_ = nullptr;
+    bool connected_ = false;
+    std::atomic<int> socket_ = -1;  // of the connection, for the deadline
+    ldap_conncb socketWatch_{};
+    std::chrono::milliseconds connectLimit_{};
+    std::chrono::milliseconds operationLimit_{};
+    struct timeval operationTimeout_ {};
+};

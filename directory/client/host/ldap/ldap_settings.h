@@ -1,0 +1,46 @@
+// Which LDAP server the host client reads, and as whom: the tree URL and the
+// host client's settings NWHOST_USER, NWHOST_PASSWORD_FILE and NWHOST_TLS.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kUserSetting = "NWHOST_USER";
+inline constexpr const char* kPasswordFileSetting = "NWHOST_PASSWORD_FILE";
+inline constexpr const char* kTlsSetting = "NWHOST_TLS";
+
+enum class Transport {
+    StartTls,  // ldap:// protected by StartTLS before anything else
+    Plain,     // ldap:// with NWHOST_TLS=off: anonymous reads only
+    Tls,       // ldaps://
+    Local,     // ldapi://, a local socket
+};
+
+// Text that is wiped from memory when it goes.
+class Secret {
+public:
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret();
+    std::string& text() { return text_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+struct LdapSettings {
+    std::string url;        // as given, for messages
+    std::string serverUri;  // scheme://host:port of the URL; empty: the server of the library's configuration
+    Transport transport = Transport::StartTls;
+    std::string baseDn;     // the context of relative names; empty for the root
+    std::string bindDn;     // empty for anonymous reads
+    Secret password;
+};
+
+// Fills `settings` from the URL and the environment, or returns false with
+// `problem` saying, in one line, what is wrong.
+bool ReadLdapSettings(const char* url, LdapSettings& settings, std::string& problem);
+
+// Transport::Tls for ldaps, Local for ldapi, else StartTls or Plain by `startTls`.
+Transport TransportOfScheme(const std::string& scheme, bool startTls);

@@ -1,0 +1,257 @@
+// The parts of the LDAP source that need no server: names, settings and the
+// statuses of LDAP results. What a server answers is tested end to end
+// against a private slapd (tests/ldap/).
+#include <gtest/gtest.h>
+
+#include <ldap.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/ldap_session.h"
+#include "directory/client/host/ldap/ldap_settings.h"
+#include "directory/client/host/ldap/ldap_status.h"
+#include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/schema.h"
+
+namespace {
+
+TEST(NdsNames, BecomeDistinguishedNames)
+{
+    struct Case {
+        const char* name;
+        const char* context;
+        const char* dn;
+    };
+    const Case cases[] = {
+        {".CN=WordPro.OU=Apps.O=Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Sales.Acme", "", "cn=WordPro,ou=Apps,ou=Sales,o=Acme"},
+        {".WordPro.OU=Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro", "", "cn=WordPro"},
+        {"WordPro.Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {"WordPro.Apps", "o=Acme", "cn=WordPro,ou=Apps,o=Acme"},
+        {"WordPro", "ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Acme", "o=Other", "cn=WordPro,ou=Apps,o=Acme"},
+        {"L=Here.Apps", "o=Acme", "l=Here,ou=Apps,o=Acme"},
+        // The NDS escapes, and RFC 4514 escapes in the DN.
+        {".Word\\.Pro.Apps.Acme", "", "cn=Word.Pro,ou=Apps,o=Acme"},
+        {".A\\,B\\+C\\=D\\\\E.Acme", "", "cn=A\\,B\\+C\\=D\\\\E,o=Acme"},
+        {".CN=a;b<c>\"d\".O=Acme", "", "cn=a\\;b\\<c\\>\\\"d\\\",o=Acme"},
+        {".CN= lead#.O=#x", "", "cn=\\ lead#,o=\\#x"},
+        {".CN=trail .O=Acme", "", "cn=trail\\ ,o=Acme"},
+        {".CN=tab\there.O=Acme", "", "cn=tab\\09here,o=Acme"},
+    };
+    for (const Case& name : cases) {
+        SCOPED_TRACE(name.name);
+        EXPECT_EQ(NdsNameToDn(name.name, name.context), std::optional<std::string>(name.dn));
+    }
+    EXPECT_EQ(NdsNameToDn(std::string_view(".CN=a\0b.O=O", 11), ""), std::optional<std::string>("cn=a\\00b,o=O"));
+}
+
+TEST(NdsNames, ThatCannotBeRead)
+{
+    for (const char* name : {"", ".", "..App1.Acme", "App1..Acme", "App1.Acme.", ".App1.Acme..", "CN=.O=Acme",
+                             "=App1.O=Acme", "1CN=App1.O=Acme", "C N=App1.O=Acme", "CN=a=b.O=Acme", "CN=a+L=b.O=Acme",
+                             "a,b.O=Acme", "App1\\x.Acme", "App1.Acme\\", "C\\N=App1"}) {
+        EXPECT_EQ(NdsNameToDn(name, "o=Acme"), std::nullopt) << name;
+    }
+}
+
+TEST(LdapNames, FollowTheRuleForUnmappedAttributes)
+{
+    const char* const names[kSchemaAttributeCount] = {
+        "appAdministratorNotes", "appCaption", "appDescription", "appGUID", "appIconOrder",
+        "appPath", "appParameters", "appVersionString", "appWorkingDirectory"};
+    for (std::size_t attribute = 0; attribute < kSchemaAttributeCount; ++attribute)
+        EXPECT_EQ(LdapAttributeName(attribute), names[attribute]);
+}
+
+TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
+{
+    const std::pair<int, NWStatus> cases[] = {
+        {LDAP_SUCCESS, 0},
+        {LDAP_NO_SUCH_OBJECT, -601},
+        {LDAP_INVALID_DN_SYNTAX, -610},
+        {LDAP_SERVER_DOWN, -625},
+        {LDAP_CONNECT_ERROR, -625},
+        {LDAP_TIMEOUT, -625},
+        {LDAP_INVALID_CREDENTIALS, -669},
+        {LDAP_INSUFFICIENT_ACCESS, -672},
+        {LDAP_NO_MEMORY, -301},
+        {LDAP_OTHER, -635},
+        {LDAP_UNWILLING_TO_PERFORM, -635},
+    };
+    for (const auto& [result, status] : cases)
+        EXPECT_EQ(StatusOfLdapResult(result), status) << result;
+}
+
+// Each test starts with none of the host client's LDAP settings.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {kUserSetting, kPasswordFileSetting, kTlsSetting})
+            unsetenv(name);
+        directory_ = std::filesystem::path(::testing::TempDir()) / ("kavorine-settings-" + std::to_string(getpid()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {kUserSetting, kPasswordFileSetting, kTlsSetting})
+            unsetenv(name);
+        std::filesystem::remove_all(directory_);
+    }
+
+    std::string PasswordFile(const std::string& text, mode_t mode)
+    {
+        const std::filesystem::path path = directory_ / "password";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        chmod(path.c_str(), mode);
+        return path.string();
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(Settings, TheUrlNamesServerTransportAndContext)
+{
+    struct Case {
+        const char* url;
+        const char* server;
+        Transport transport;
+        const char* baseDn;
+    };
+    const Case cases[] = {
+        {"ldap://127.0.0.1:3890/o=Acme", "ldap://127.0.0.1:3890", Transport::StartTls, "o=Acme"},
+        {"LDAPS://127.0.0.1/", "LDAPS://127.0.0.1", Transport::Tls, ""},
+        {"ldap://[::1]:389", "ldap://[::1]:389", Transport::StartTls, ""},
+        {"ldapi://%2Frun%2Fslapd%2Fldapi/ou=Apps,o=Acme", "ldapi://%2Frun%2Fslapd%2Fldapi", Transport::Local,
+         "ou=Apps,o=Acme"},
+        {"ldap:///o=Acme", "", Transport::StartTls, "o=Acme"},
+        {"ldap://h/o=A%5C%2CB%20C", "ldap://h", Transport::StartTls, "o=A\\,B C"},
+    };
+    for (const Case& url : cases) {
+        SCOPED_TRACE(url.url);
+        LdapSettings settings;
+        std::string problem;
+        ASSERT_TRUE(ReadLdapSettings(url.url, settings, problem)) << problem;
+        EXPECT_EQ(settings.serverUri, url.server);
+        EXPECT_EQ(settings.transport, url.transport);
+        EXPECT_EQ(settings.baseDn, url.baseDn);
+        EXPECT_EQ(settings.bindDn, "");
+    }
+}
+
+TEST_F(Settings, UrlsThatAreRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ldap://h:notaport/", "tree ldap://h:notaport/: not a well-formed LDAP URL"},
+        {"http://h/", "tree http://h/: not a well-formed LDAP URL"},
+        {"<ldap://h/>", "tree <ldap://h/>: not a well-formed LDAP URL"},
+        {"ldap://h/o=Acme?cn", "tree ldap://h/o=Acme?cn: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme??sub", "tree ldap://h/o=Acme??sub: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme??" "?(cn=x)",
+         "tree ldap://h/o=Acme??" "?(cn=x): an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme????bindname=cn=x",
+         "tree ldap://h/o=Acme????bindname=cn=x: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/notadn", "tree ldap://h/notadn: the base DN is not a distinguished name"},
+    };
+    for (const auto& [url, expected] : cases) {
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_FALSE(ReadLdapSettings(url, settings, problem)) << url;
+        EXPECT_EQ(problem, expected);
+    }
+}
+
+TEST_F(Settings, TlsOffAllowsAnonymousPlainReadsOnly)
+{
+    LdapSettings plain;
+    std::string problem;
+    setenv(kTlsSetting, "off", 1);
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/", plain, problem)) << problem;
+    EXPECT_EQ(plain.transport, Transport::Plain);
+    LdapSettings tls;
+    ASSERT_TRUE(ReadLdapSettings("ldaps://h/", tls, problem)) << problem;
+    EXPECT_EQ(tls.transport, Transport::Tls);
+
+    setenv(kUserSetting, "cn=reader,o=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings bound;
+    EXPECT_FALSE(ReadLdapSettings("ldap://h/", bound, problem));
+    EXPECT_EQ(problem, "NWHOST_TLS=off allows anonymous reads only: a password is never sent unprotected");
+
+    setenv(kTlsSetting, "no", 1);
+    LdapSettings unknown;
+    EXPECT_FALSE(ReadLdapSettings("ldap://h/", unknown, problem));
+    EXPECT_EQ(problem, "NWHOST_TLS takes \"on\" or \"off\"");
+}
+
+TEST_F(Settings, UserAndPasswordFile)
+{
+    std::string problem;
+    setenv(kUserSetting, ".CN=Reader.O=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("s3cret pass\r\nsecond line\n", 0600).c_str(), 1);
+    LdapSettings nds;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/o=Acme", nds, problem)) << problem;
+    EXPECT_EQ(nds.bindDn, "cn=Reader,o=Acme");
+    EXPECT_EQ(nds.password.text(), "s3cret pass");
+
+    setenv(kUserSetting, "Reader", 1);
+    LdapSettings relative;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/ou=Staff,o=Acme", relative, problem)) << problem;
+    EXPECT_EQ(relative.bindDn, "cn=Reader,ou=Staff,o=Acme");
+
+    setenv(kUserSetting, "cn=Reader,ou=Staff,o=Acme", 1);
+    LdapSettings dn;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/", dn, problem)) << problem;
+    EXPECT_EQ(dn.bindDn, "cn=Reader,ou=Staff,o=Acme");
+}
+
+TEST_F(Settings, CredentialsThatAreRefused)
+{
+    const std::string path = (directory_ / "password").string();
+    struct Case {
+        const char* user;
+        std::optional<std::pair<std::string, mode_t>> file;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {".Reader.Acme", std::nullopt, "NWHOST_USER and NWHOST_PASSWORD_FILE go together"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0640},
+         "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0604},
+         "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"\nsecret\n", 0600},
+         "password file " + path + ": the first line, the password, is empty"},
+        {"Reader..Acme", std::pair<std::string, mode_t>{"secret\n", 0600},
+         "NWHOST_USER: Reader..Acme is neither an NDS name nor an LDAP DN"},
+    };
+    for (const Case& credentials : cases) {
+        SCOPED_TRACE(credentials.problem);
+        setenv(kUserSetting, credentials.user, 1);
+        if (credentials.file)
+            setenv(kPasswordFileSetting, PasswordFile(credentials.file->first, credentials.file->second).c_str(), 1);
+        else
+            unsetenv(kPasswordFileSetting);
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+        EXPECT_EQ(problem, credentials.problem);
+        EXPECT_EQ(problem.find("secret"), std::string::npos);
+    }
+    unsetenv(kUserSetting);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings settings;
+    std::string problem;
+    EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+    EXPECT_EQ(problem, "NWHOST_USER and NWHOST_PASSWORD_FILE go together");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The LDAP source: the LDAP module, loaded when a tree is an LDAP server, and
+// the objects it has read, kept for the rest of the run (the notes stream is
+// opened on the object that the read brought).
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/ldap_module.h"
+#include "directory/client/host/object_source.h"
+
+namespace {
+
+struct ReadObject {
+    std::string name;
+    std::vector<std::size_t> attributes;  // those asked for
+    TreeObject object;
+    bool outOfMemory = false;
+};
+
+// A value as the attribute's syntax gives it; an integer that is not a
+// decimal number of 32 bits is kept as one that cannot be given.
+StoredValue ValueOfSyntax(HostSyntax syntax, const char* bytes, std::size_t size)
+{
+    StoredValue value;
+    if (syntax == HostSyntax::Integer) {
+        const auto [end, error] = std::from_chars(bytes, bytes + size, value.number);
+        value.wellFormed = size > 0 && error == std::errc{} && end == bytes + size;
+        return value;
+    }
+    value.bytes.assign(bytes, size);
+    return value;
+}
+
+void TakeValue(void* target, std::size_t attribute, const char* bytes, std::size_t size)
+{
+    auto& read = *static_cast<ReadObject*>(target);
+    if (attribute >= kSchemaAttributeCount || read.outOfMemory)
+        return;
+    try {
+        read.object.attributes[attribute].push_back(ValueOfSyntax(kSchema[attribute].syntax, bytes, size));
+    } catch (const std::bad_alloc&) {
+        read.outOfMemory = true;
+    }
+}
+
+class LdapSource : public ObjectSource {
+public:
+    LdapSource(const LdapModule& module, void* session) : module_(module), session_(session) {}
+    ~LdapSource() override { module_.close(session_); }
+
+    NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) override
+    {
+        for (const auto& read : reads_) {
+            if (read->name == name && std::ranges::includes(read->attributes, Sorted(attributes))) {
+                object = &read->object;
+                return kHostSuccess;
+            }
+        }
+        auto read = std::make_unique<ReadObject>();
+        read->name = name;
+        read->attributes = Sorted(attributes);
+        const NWStatus status =
+            module_.read(session_, name, read->attributes.data(), read->attributes.size(), TakeValue, read.get());
+        if (status != kHostSuccess)
+            return status;
+        if (read->outOfMemory) {
+            std::fprintf(stderr, "NetWare host client: not enough memory for the values of %s\n", name);
+            return kHostNotEnoughMemory;
+        }
+        object = &read->object;
+        reads_.push_back(std::move(read));
+        return kHostSuccess;
+    }
+
+private:
+    static std::vector<std::size_t> Sorted(std::span<const std::size_t> attributes)
+    {
+        std::vector<std::size_t> sorted(attributes.begin(), attributes.end());
+        std::ranges::sort(sorted);
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        return sorted;
+    }
+
+    const LdapModule& module_;
+    void* session_;
+    std::vector<std::unique_ptr<ReadObject>> reads_;
+};
+
+}  // namespace
+
+std::unique_ptr<ObjectSource> OpenLdapSource(const char* url)
+{
+    // Found through the program's run path; never unloaded.
+    void* library = dlopen(kLdapModuleFile, RTLD_NOW | RTLD_LOCAL);
+    const auto* module = library != nullptr ? static_cast<const LdapModule*>(dlsym(library, kLdapModuleSymbol))
+                                            : nullptr;
+    if (module == nullptr) {
+        std::fprintf(stderr, "NetWare host client: tree %s: cannot load the LDAP module: %s\n", url, dlerror());
+        return nullptr;
+    }
+    void* session = module->open(url);
+    if (session == nullptr)
+        return nullptr;
+    return std::make_unique<LdapSource>(*module, session);
+}
