@@ -78,7 +78,7 @@ LdapSession::~LdapSession()
         ldap_unbind_ext_s(ldap_, nullptr, nullptr);
 }
 
-NWStatus LdapSession::Failed(int result, const char* doing)
+std::string LdapSession::Words(int result) const
 {
     std::string words = ldap_err2string(result);
     char* diagnostic = nullptr;
@@ -88,15 +88,16 @@ NWStatus LdapSession::Failed(int result, const char* doing)
             words += std::string(" (") + diagnostic + ")";
         ldap_memfree(diagnostic);
     }
-    Report(settings_.url, std::string(doing) + ": " + words);
-    return StatusOfLdapResult(result);
+    return words;
 }
 
 NWStatus LdapSession::Connect()
 {
     const char* server = settings_.serverUri.empty() ? nullptr : settings_.serverUri.c_str();
-    if (const int result = ldap_initialize(&ldap_, server); result != LDAP_SUCCESS)
-        return Failed(result, "cannot start");
+    if (const int result = ldap_initialize(&ldap_, server); result != LDAP_SUCCESS) {
+        Report(settings_.url, Words(result));
+        return StatusOfLdapResult(result);
+    }
     const int version = LDAP_VERSION3;
     ldap_set_option(ldap_, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
@@ -121,45 +122,47 @@ NWStatus LdapSession::Connect()
 
     // The library bounds the connect and each operation, but not a TLS
     // handshake with a server that stays silent.
-    const Deadline deadline(socket_, connectLimit_ + operationLimit_);
-    const NWStatus status = ProtectAndBind();
-    if (status != kHostSuccess && deadline.Expired()) {
-        Report(settings_.url, "no answer within " + std::to_string(
-            std::chrono::duration_cast<std::chrono::seconds>(connectLimit_ + operationLimit_).count()) + " s");
+    const std::chrono::milliseconds limit = connectLimit_ + operationLimit_;
+    const Deadline deadline(socket_, limit);
+    const Failure failure = ProtectAndBind();
+    if (failure.status == kHostSuccess) {
+        connected_ = true;
+        return kHostSuccess;
+    }
+    if (deadline.Expired()) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        Report(settings_.url, failure.doing + ": no answer within " + std::to_string(seconds) + " s");
         return kHostTransportFailure;
     }
-    connected_ = status == kHostSuccess;
-    return status;
+    Report(settings_.url, failure.doing + ": " + failure.words);
+    return failure.status;
 }
 
-NWStatus LdapSession::ProtectAndBind()
+LdapSession::Failure LdapSession::ProtectAndBind()
 {
+    // A failed TLS set-up ends the read: there is no falling back to plain LDAP.
     switch (settings_.transport) {
     case Transport::StartTls:
-        if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS) {
-            Failed(result, "StartTLS");
-            return kHostTransportFailure;
-        }
+        if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS)
+            return {kHostTransportFailure, "StartTLS", Words(result)};
         break;
     case Transport::Tls:
         // TLS from the start: the connect makes the handshake.
-        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS) {
-            Failed(result, "TLS connection");
-            return kHostTransportFailure;
-        }
+        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
+            return {kHostTransportFailure, "TLS connection", Words(result)};
         break;
     case Transport::Plain:
     case Transport::Local:
         break;
     }
     if (settings_.bindDn.empty())
-        return kHostSuccess;
+        return {};
     berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.text().data()};
     const int result =
         ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     if (result != LDAP_SUCCESS)
-        return Failed(result, ("bind as " + settings_.bindDn).c_str());
-    return kHostSuccess;
+        return {StatusOfLdapResult(result), "bind as " + settings_.bindDn, Words(result)};
+    return {};
 }
 
 NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
@@ -197,14 +200,15 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         expired = deadline.Expired();
     }
     const std::unique_ptr<LDAPMessage, MessageFree> held(answer);
-    if (result != LDAP_SUCCESS) {
+    LDAPMessage* entry = result == LDAP_SUCCESS ? ldap_first_entry(ldap_, answer) : nullptr;
+    if (entry == nullptr) {
+        if (result == LDAP_SUCCESS)
+            result = LDAP_NO_SUCH_OBJECT;
         if (result == LDAP_SERVER_DOWN || expired)
             connected_ = false;
-        return Failed(result, ("search of " + *dn).c_str());
+        Report(settings_.url, "search of " + *dn + ": " + (expired ? "no answer in time" : Words(result)));
+        return expired ? kHostTransportFailure : StatusOfLdapResult(result);
     }
-    LDAPMessage* entry = ldap_first_entry(ldap_, answer);
-    if (entry == nullptr)
-        return Failed(LDAP_NO_SUCH_OBJECT, ("search of " + *dn).c_str());
     for (std::size_t index = 0; index < attributes.size(); ++index) {
         const std::unique_ptr<berval*, ValuesFree> values(ldap_get_values_len(ldap_, entry, names[index].c_str()));
         for (berval** value = values.get(); value != nullptr && *value != nullptr; ++value)

@@ -36,9 +36,17 @@ public:
                   void* object);
 
 private:
+    // What a step of the connection set-up that failed reports.
+    struct Failure {
+        NWStatus status = 0;
+        std::string doing;
+        std::string words;
+    };
+
     NWStatus Connect();
-    NWStatus ProtectAndBind();
-    NWStatus Failed(int result, const char* doing);
+    Failure ProtectAndBind();
+    // libldap's words for the result, with the server's own where it gave any.
+    std::string Words(int result) const;
 
     LdapSettings settings_;
     LDAP* ldap_ = nullptr;
