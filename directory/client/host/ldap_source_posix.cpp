@@ -2,6 +2,8 @@
 // the objects it has read, kept for the rest of the run (the notes stream is
 // opened on the object that the read brought).
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -92,16 +94,46 @@ private:
     std::vector<std::unique_ptr<ReadObject>> reads_;
 };
 
+// The folder of the program's own file.
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+// The module beside the program (as built), or in lib/kavorine beside the
+// program's bin folder (as installed). Never unloaded.
+const LdapModule* LoadModule(std::string& problem)
+{
+    const std::string folder = ProgramFolder();
+    for (const std::string& path : {folder + "/" + kLdapModuleFile, folder + "/../lib/kavorine/" + kLdapModuleFile}) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const void* module = library != nullptr ? dlsym(library, kLdapModuleSymbol) : nullptr;
+        if (module == nullptr) {
+            const char* why = dlerror();
+            problem = why != nullptr ? why : path + ": no module record";
+            return nullptr;
+        }
+        return static_cast<const LdapModule*>(module);
+    }
+    problem = std::string("no ") + kLdapModuleFile + " in " + folder + " or " + folder + "/../lib/kavorine";
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<ObjectSource> OpenLdapSource(const char* url)
 {
-    // Found through the program's run path; never unloaded.
-    void* library = dlopen(kLdapModuleFile, RTLD_NOW | RTLD_LOCAL);
-    const auto* module = library != nullptr ? static_cast<const LdapModule*>(dlsym(library, kLdapModuleSymbol))
-                                            : nullptr;
+    std::string problem;
+    const LdapModule* module = LoadModule(problem);
     if (module == nullptr) {
-        std::fprintf(stderr, "NetWare host client: tree %s: cannot load the LDAP module: %s\n", url, dlerror());
+        std::fprintf(stderr, "NetWare host client: tree %s: cannot load the LDAP module: %s\n", url, problem.c_str());
         return nullptr;
     }
     void* session = module->open(url);

@@ -32,7 +32,8 @@ extern const LdapModule kavorine_ldap_module;
 
 }  // extern "C"
 
-// Where the program finds the module: through its run path.
+// The module's file, which the program looks for beside itself, then in
+// ../lib/kavorine.
 inline constexpr const char* kLdapModuleFile = "kavorine-ldap.so";
 inline constexpr const char* kLdapModuleSymbol = "kavorine_ldap_module";
 
