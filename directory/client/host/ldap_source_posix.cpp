@@ -58,6 +58,17 @@ public:
 
     NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) override
     {
+        try {
+            return Read(name, attributes, object);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "NetWare host client: not enough memory for the values of %s\n", name);
+            return kHostNotEnoughMemory;
+        }
+    }
+
+private:
+    NWStatus Read(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object)
+    {
         for (const auto& read : reads_) {
             if (read->name == name && std::ranges::includes(read->attributes, Sorted(attributes))) {
                 object = &read->object;
@@ -80,7 +91,6 @@ public:
         return kHostSuccess;
     }
 
-private:
     static std::vector<std::size_t> Sorted(std::span<const std::size_t> attributes)
     {
         std::vector<std::size_t> sorted(attributes.begin(), attributes.end());

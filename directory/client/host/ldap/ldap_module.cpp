@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
+#include <exception>
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/ldap_session.h"
@@ -20,8 +20,8 @@ void* OpenSession(const char* url)
             return nullptr;
         }
         return session.release();
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "NetWare host client: tree %s: not enough memory\n", url);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "NetWare host client: tree %s: %s\n", url, error.what());
         return nullptr;
     }
 }
@@ -31,8 +31,9 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
 {
     try {
         return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "NetWare host client: not enough memory for the read\n");
+    } catch (const std::exception& error) {
+        // No memory, or no thread for the bound on the wait.
+        std::fprintf(stderr, "NetWare host client: cannot read %s: %s\n", objectName, error.what());
         return kHostNotEnoughMemory;
     }
 }
