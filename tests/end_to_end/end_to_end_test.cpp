@@ -1,7 +1,7 @@
 // The program for this machine run as a process against tree files of the
 // host client: the exact bytes on standard output and the exit status of each
-// kind of run. The tables shared with the tests under Wine run here as the
-// program prints them; the other runs are this suite's own.
+// kind of run. The tables shared with the tests under Wine and the LDAP tests
+// run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,12 +40,7 @@ TEST_F(EndToEnd, WorkedExamplesOfTheReportLine)
 
 TEST_F(EndToEnd, EveryAttributeOfOneObjectInReportOrder)
 {
-    const std::string tree = WriteTree(kApp1);
-    ExpectRun(Run({".App1.OU.O", "/W", "/V", "/T", "/Q", "/P", "/I", "/G", "/D", "/A"}, tree),
-              "\n.App1.OU.O,Admin,First line.\r\nSecond line.\r\n,Descript,Writes letters.,"
-              "GUID,{8F3C2A10-5B7D-4E21-9A6C-3D1F0B2E4C57},Icon,3,Path,F:\\APPS\\WP.EXE,Par,/r,"
-              "Title,Word Processor,Ver,5.1,Work,F:\\APPS",
-              0);
+    ExpectEveryAttributeOfOneObjectInReportOrder();
 }
 
 TEST_F(EndToEnd, UsageScreen)
@@ -69,8 +64,7 @@ TEST_F(EndToEnd, NoMemoryForAValue)
 
 TEST_F(EndToEnd, ObjectHoldingNoneOfTheRequestedAttributes)
 {
-    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": "Word Processor"})");
-    ExpectRun(Run({".App1.OU.O", "/G", "/V", "/A"}, tree), "\n.App1.OU.O,Admin,None,GUID,None,Ver,None", 0);
+    ExpectObjectHoldingNoneOfTheRequestedAttributes();
 }
 
 TEST_F(EndToEnd, TypedAndTypelessNamesFindTheSameObject)
@@ -94,43 +88,17 @@ TEST_F(EndToEnd, NotesOfEverySizeCrossTheStreamWhole)
 
 TEST_F(EndToEnd, LongValuesAreShownWhole)
 {
-    const std::string longPath = "F:\\" + std::string(300, 'P');
-    const std::string longCaption(300, 'C');
-    const std::string tree = WriteTree(std::string(R"(".CN=App1.OU=OU.O=O": {"App:Path": "F:\\)") + std::string(300, 'P')
-                                       + R"(", "App:Caption": ")" + longCaption + "\"}");
-    ExpectRun(Run({".App1.OU.O", "/P", "/T"}, tree), "\n.App1.OU.O,Path," + longPath + ",Title," + longCaption, 0);
+    ExpectLongValuesShownWhole();
 }
 
 TEST_F(EndToEnd, ValueFormsAtTheirEdges)
 {
-    struct Case {
-        const char* attributes;
-        const char* switchText;
-        const char* output;
-    };
-    const Case cases[] = {
-        {R"("App:Parameters": "")", "/Q", "\n.App1.OU.O,Par,"},
-        {R"("App:Path": "F:\\A\u0000B")", "/P", "\n.App1.OU.O,Path,F:\\A"},
-        {R"("App:Icon Order": -2147483648)", "/I", "\n.App1.OU.O,Icon,-2147483648"},
-        {R"("App:Icon Order": 2147483647)", "/I", "\n.App1.OU.O,Icon,2147483647"},
-        {R"("App:Icon Order": 0)", "/I", "\n.App1.OU.O,Icon,0"},
-        {R"("App:Caption": "a, b\nc")", "/T", "\n.App1.OU.O,Title,a, b\nc"},
-        {R"("App:GUID": "123456789012345678901234567890123456789")", "/G",
-         "\n.App1.OU.O,GUID,123456789012345678901234567890123456789"},
-    };
-    for (const Case& value : cases) {
-        SCOPED_TRACE(value.attributes);
-        const std::string tree = WriteTree(std::string(R"(".CN=App1.OU=OU.O=O": {)") + value.attributes + "}");
-        ExpectRun(Run({".App1.OU.O", value.switchText}, tree), value.output, 0);
-    }
+    ExpectValueFormsAtTheirEdges();
 }
 
 TEST_F(EndToEnd, FirstValueOfAMultiValuedAttributeAndTheAttributesAfterIt)
 {
-    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Icon Order": [5, 6],
-        "App:Parameters": ["/r", "/safe"], "App:Description": ["First.", "Second."], "App:Version String": "5.1"})");
-    ExpectRun(Run({".App1.OU.O", "/I", "/Q", "/D", "/V"}, tree),
-              "\n.App1.OU.O,Descript,First.,Icon,5,Par,/r,Ver,5.1", 0);
+    ExpectFirstValueOfEachMultiValuedAttribute();
 }
 
 TEST_F(EndToEnd, ResultsHeldBackAreReadOn)
@@ -182,11 +150,7 @@ TEST_F(EndToEnd, BrokenTreeFiles)
 
 TEST_F(EndToEnd, SampleTreeWithoutATreeFile)
 {
-    const ProcessResult result = RunKavorine({".CN=WordPro.OU=Apps.O=Acme", "/T", "/P", "/I", "/A"}, std::nullopt);
-    ExpectRun(result,
-              "\n.CN=WordPro.OU=Apps.O=Acme,Admin,Installed for the whole office.\r\n"
-              "Ask the help desk before changing the path.\r\n,Icon,3,Path,F:\\APPS\\WP.EXE,Title,Word Processor",
-              0);
+    ExpectRun(RunKavorine(kSampleTreeArguments, std::nullopt), kSampleTreeReport, 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -57,15 +59,32 @@ void Write(const char* text)
     _exit(127);
 }
 
-// Reads both pipes to their ends, whichever the child fills first.
-void CollectOutput(int outputPipe, int errorPipe, ProcessResult& result)
+// Milliseconds until the deadline, at least 0; -1 (no limit) without one.
+int MillisecondsLeft(const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    if (!deadline)
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Reads both pipes to their ends, whichever the child fills first; a child
+// still running at the deadline is killed, and what it wrote is kept.
+void CollectOutput(int outputPipe, int errorPipe, pid_t child,
+                   std::optional<std::chrono::steady_clock::time_point> deadline, ProcessResult& result)
 {
     std::array<pollfd, 2> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}}};
     std::array<std::string*, 2> targets{&result.standardOutput, &result.standardError};
     int open = 2;
     char chunk[65536];
     while (open > 0) {
-        if (poll(pipes.data(), pipes.size(), -1) < 0) {
+        const int ready = poll(pipes.data(), pipes.size(), MillisecondsLeft(deadline));
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            deadline.reset();
+            continue;
+        }
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             throw std::runtime_error("poll failed");
@@ -134,8 +153,11 @@ ProcessResult RunProcess(const ProcessRun& run)
         throw std::runtime_error("fork failed");
     }
 
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (run.secondsAllowed)
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*run.secondsAllowed);
     ProcessResult result;
-    CollectOutput(output[0], error[0], result);
+    CollectOutput(output[0], error[0], child, deadline, result);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

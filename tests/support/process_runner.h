@@ -14,6 +14,7 @@ struct ProcessRun {
     std::vector<std::string> settings = {};        // NAME=value, added to the environment it inherits
     std::vector<std::string> notInherited = {};    // NAMEs of this process's settings that it does not get
     std::optional<rlim_t> addressSpaceLimit = {};  // bytes
+    std::optional<int> secondsAllowed = {};        // killed (SIGKILL) when it runs longer
 };
 
 struct ProcessResult {

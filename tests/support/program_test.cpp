@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <span>
 
 #include "tests/support/usage_screen.h"
 
@@ -18,6 +19,19 @@ const char* const kApp1 = R"(".CN=App1.OU=OU.O=O": {
     "App:Version String": "5.1",
     "App:Working Directory": "F:\\APPS"
 })";
+
+struct RunEnd {
+    const char* end;
+    const char* faults;
+    std::vector<std::vector<std::string>> commandLines;  // each reaching this end
+    const char* output;
+    int status;
+};
+
+const std::vector<std::string> kSampleTreeArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/P", "/I", "/A"};
+const char* const kSampleTreeReport =
+    "\n.CN=WordPro.OU=Apps.O=Acme,Admin,Installed for the whole office.\r\n"
+    "Ask the help desk before changing the path.\r\n,Icon,3,Path,F:\\APPS\\WP.EXE,Title,Word Processor";
 
 namespace {
 
@@ -74,19 +88,13 @@ const ReportExample kWorkedExamples[] = {
      "Title,Word Processor,Ver,5.1,Work,F:\\APPS"},
 };
 
-struct RunEnd {
-    const char* end;
-    const char* faults;
-    std::vector<std::vector<std::string>> commandLines;  // each reaching this end
-    const char* output;
-    int status;
-};
+// Each way the run ends, the report's included, on kApp1; the row of the exit
+// table first. The usage screen (row 4) has a table of its own; whether a
+// value's block can be had (row 13) depends on the machine, so each suite
+// runs that end itself.
 
-// Each way the run ends, the report's included, on kApp1 through the faults
-// that the tree file scripts; the row of the exit table first. The usage
-// screen (row 4) has a table of its own; whether a value's block can be had
-// (row 13) depends on the machine, so each suite runs that end itself.
-const RunEnd kEndsOfTheRun[] = {
+// The ends that faults scripted in the tree file reach.
+const RunEnd kEndsThroughFaults[] = {
     {"1 client initialisation fails", R"({"fail": [{"operation": "NWCallsInit", "status": -5}]})",
      {{"/?"}}, "\nNWCallsInit returned FFFFFFFB", 1},
     {"1 client initialisation fails with -1", R"({"fail": [{"operation": "NWCallsInit", "status": -1}]})",
@@ -97,7 +105,6 @@ const RunEnd kEndsOfTheRun[] = {
      {{".App1.OU.O", "/G"}}, "\nNWInitUnicodeTables error FFFFFEFF \n", 1},
     {"3 context creation fails", R"({"fail": [{"operation": "NWDSCreateContextHandle", "status": -303}]})",
      {{".App1.OU.O", "/T"}, {".App1.OU.O", "/G"}}, "\nNWDSCreateContextHandle failed", 1},
-    {"5 no switch", "", {{".App1.OU.O"}}, "\nError! .App1.OU.O- Must specify a parameter.", 1},
     {"6 request buffer allocation fails", R"({"fail": [{"operation": "NWDSAllocBuf", "status": -301}]})",
      {{".App1.OU.O", "/T"}, {".App1.OU.O", "/G"}}, "\nError! .App1.OU.O- NWDSAllocBuf returned FFFFFED3.", 1},
     {"7 request buffer preparation fails", R"({"fail": [{"operation": "NWDSInitBuf", "status": -308}]})",
@@ -109,12 +116,8 @@ const RunEnd kEndsOfTheRun[] = {
      R"({"fail": [{"operation": "NWDSPutAttrName", "call": 3, "status": -304}]})",
      {{".App1.OU.O", "/T", "/P", "/G"}, {".App1.OU.O", "/G", "/I", "/P"}},
      "\nError! .App1.OU.O-  NWDSPutAttrName returned FFFFFED0.", 1},
-    {"10 an argument is no switch", "", {{".App1.OU.O", "/G", "/X", "/D"}},
-     "\nError! .App1.OU.O- Parameter /X is invalid.", 1},
     {"11 the read fails", R"({"fail": [{"operation": "NWDSRead", "status": -634}]})",
      {{".App1.OU.O", "/T"}}, "\nError! .App1.OU.O- NWDSRead returned -634.", 1},
-    {"11 no such object", "", {{".App9.OU.O", "/T"}}, "\nError! .App9.OU.O- NWDSRead returned -601.", 1},
-    {"11 no such object either", "", {{".Nobody.OU.O", "/G"}}, "\nError! .Nobody.OU.O- NWDSRead returned -601.", 1},
     {"12 a value size cannot be computed",
      R"({"fail": [{"operation": "NWDSComputeAttrValSize", "status": -306}]})",
      {{".App1.OU.O", "/P"}, {".App1.OU.O", "/G"}},
@@ -129,7 +132,6 @@ const RunEnd kEndsOfTheRun[] = {
     {"15 the notes stream cannot be opened with -603",
      R"({"fail": [{"operation": "NWDSOpenStream", "status": -603}]})",
      {{".App1.OU.O", "/A"}}, "\nError! .App1.OU.O-  FFFFFDA5", 1},
-    {"16 the report", "", {{".App1.OU.O", "/V"}}, "\n.App1.OU.O,Ver,5.1", 0},
     {"the count fails, the report follows",
      R"({"fail": [{"operation": "NWDSGetAttrCount", "status": -307}]})",
      {{".App1.OU.O", "/V", "/I"}},
@@ -141,6 +143,20 @@ const RunEnd kEndsOfTheRun[] = {
      {{".App1.OU.O", "/V", "/I"}}, "\nError! .App1.OU.O- NWDSGetAttrName returned FFFFFECD.", 1},
     {"the notes stream cannot be read", R"({"unreadableNotes": true})",
      {{".App1.OU.O", "/A"}}, "\nError! .App1.OU.O- Cannot read the Administrator Notes.", 1},
+};
+
+// The ends that the command line and the tree reach with any client.
+const RunEnd kEndsWithoutFaults[] = {
+    {"5 no switch", "", {{".App1.OU.O"}}, "\nError! .App1.OU.O- Must specify a parameter.", 1},
+    {"10 an argument is no switch", "", {{".App1.OU.O", "/G", "/X", "/D"}},
+     "\nError! .App1.OU.O- Parameter /X is invalid.", 1},
+    {"16 the report", "", {{".App1.OU.O", "/V"}}, "\n.App1.OU.O,Ver,5.1", 0},
+};
+
+// A read of an object that the tree lacks.
+const RunEnd kEndsAtAMissingObject[] = {
+    {"11 no such object", "", {{".App9.OU.O", "/T"}}, "\nError! .App9.OU.O- NWDSRead returned -601.", 1},
+    {"11 no such object either", "", {{".Nobody.OU.O", "/G"}}, "\nError! .Nobody.OU.O- NWDSRead returned -601.", 1},
 };
 
 std::string NotesOfLines(int lines)
@@ -196,10 +212,10 @@ std::string JsonString(const std::string& bytes)
     return result + "\"";
 }
 
-void ExpectRun(const ProcessResult& result, const std::string& output, int status)
+void ExpectRun(const ProcessResult& result, const std::string& output, int status, const std::string& standardError)
 {
     EXPECT_EQ(result.standardOutput, output);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, standardError);
     EXPECT_EQ(result.exitStatus, status);
 }
 
@@ -249,15 +265,27 @@ void ProgramTest::ExpectWorkedExamplesOfTheReportLine()
     }
 }
 
-void ProgramTest::ExpectEveryEndOfTheRun()
+void ProgramTest::ExpectEnds(const std::span<const RunEnd> ends, const std::string& standardError)
 {
-    for (const RunEnd& run : kEndsOfTheRun) {
+    for (const RunEnd& run : ends) {
         const std::string tree = WriteTree(kApp1, run.faults);
         for (const std::vector<std::string>& arguments : run.commandLines) {
             SCOPED_TRACE(std::string(run.end) + ": " + CommandLine(arguments));
-            ExpectRun(Run(arguments, tree), Received(run.output), run.status);
+            ExpectRun(Run(arguments, tree), Received(run.output), run.status, standardError);
         }
     }
+}
+
+void ProgramTest::ExpectEveryEndOfTheRun()
+{
+    ExpectEnds(kEndsThroughFaults, "");
+    ExpectEndsOfTheRunWithoutFaults();
+}
+
+void ProgramTest::ExpectEndsOfTheRunWithoutFaults()
+{
+    ExpectEnds(kEndsWithoutFaults, "");
+    ExpectEnds(kEndsAtAMissingObject, NoSuchObjectError());
 }
 
 void ProgramTest::ExpectNotesOfEverySize()
@@ -268,4 +296,62 @@ void ProgramTest::ExpectNotesOfEverySize()
             WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Administrator Notes": )" + JsonString(notes) + "}");
         ExpectRun(Run({".App1.OU.O", "/A"}, tree), Received("\n.App1.OU.O,Admin," + notes), 0);
     }
+}
+
+void ProgramTest::ExpectEveryAttributeOfOneObjectInReportOrder()
+{
+    const std::string tree = WriteTree(kApp1);
+    ExpectRun(Run({".App1.OU.O", "/W", "/V", "/T", "/Q", "/P", "/I", "/G", "/D", "/A"}, tree),
+              Received("\n.App1.OU.O,Admin,First line.\r\nSecond line.\r\n,Descript,Writes letters.,"
+                       "GUID,{8F3C2A10-5B7D-4E21-9A6C-3D1F0B2E4C57},Icon,3,Path,F:\\APPS\\WP.EXE,Par,/r,"
+                       "Title,Word Processor,Ver,5.1,Work,F:\\APPS"),
+              0);
+}
+
+void ProgramTest::ExpectObjectHoldingNoneOfTheRequestedAttributes()
+{
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": "Word Processor"})");
+    ExpectRun(Run({".App1.OU.O", "/G", "/V", "/A"}, tree), Received("\n.App1.OU.O,Admin,None,GUID,None,Ver,None"), 0);
+}
+
+void ProgramTest::ExpectLongValuesShownWhole()
+{
+    const std::string longPath = "F:\\" + std::string(300, 'P');
+    const std::string longCaption(300, 'C');
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Path": )" + JsonString(longPath)
+                                       + R"(, "App:Caption": )" + JsonString(longCaption) + "}");
+    ExpectRun(Run({".App1.OU.O", "/P", "/T"}, tree),
+              Received("\n.App1.OU.O,Path," + longPath + ",Title," + longCaption), 0);
+}
+
+void ProgramTest::ExpectValueFormsAtTheirEdges()
+{
+    struct Case {
+        const char* attributes;
+        const char* switchText;
+        const char* output;
+    };
+    const Case cases[] = {
+        {R"("App:Parameters": "")", "/Q", "\n.App1.OU.O,Par,"},
+        {R"("App:Path": "F:\\A\u0000B")", "/P", "\n.App1.OU.O,Path,F:\\A"},
+        {R"("App:Icon Order": -2147483648)", "/I", "\n.App1.OU.O,Icon,-2147483648"},
+        {R"("App:Icon Order": 2147483647)", "/I", "\n.App1.OU.O,Icon,2147483647"},
+        {R"("App:Icon Order": 0)", "/I", "\n.App1.OU.O,Icon,0"},
+        {R"("App:Caption": "a, b\nc")", "/T", "\n.App1.OU.O,Title,a, b\nc"},
+        {R"("App:GUID": "123456789012345678901234567890123456789")", "/G",
+         "\n.App1.OU.O,GUID,123456789012345678901234567890123456789"},
+    };
+    for (const Case& value : cases) {
+        SCOPED_TRACE(value.attributes);
+        const std::string tree = WriteTree(std::string(R"(".CN=App1.OU=OU.O=O": {)") + value.attributes + "}");
+        ExpectRun(Run({".App1.OU.O", value.switchText}, tree), Received(value.output), 0);
+    }
+}
+
+void ProgramTest::ExpectFirstValueOfEachMultiValuedAttribute()
+{
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Icon Order": [5, 6],
+        "App:Parameters": ["/r", "/safe"], "App:Description": ["First.", "Second."], "App:Version String": "5.1"})");
+    ExpectRun(Run({".App1.OU.O", "/I", "/Q", "/D", "/V"}, tree),
+              Received("\n.App1.OU.O,Descript,First.,Icon,5,Par,/r,Ver,5.1"), 0);
 }

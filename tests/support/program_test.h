@@ -1,14 +1,16 @@
-// What the end-to-end tests of the program for this machine and the tests of
-// KAVORINE.EXE under Wine both run: the usage screen, the worked examples of
-// the report line, every end of the run through the host client's scripted
-// faults and notes of every size, as tables, against tree files that the
-// fixture writes. Each suite says how its program is run and how the bytes
-// it prints reach the test.
+// What the end-to-end tests of the program for this machine, the tests of
+// KAVORINE.EXE under Wine and the LDAP tests run: the usage screen, the
+// worked examples of the report line, every end of the run through the host
+// client's scripted faults, notes of every size and the forms that values
+// take, as tables, against tree files that the fixture writes. Each suite
+// says how its program is run against a tree file and how the bytes it
+// prints reach the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,20 @@
 // The object of most runs, with every attribute; the Parameters have two values.
 extern const char* const kApp1;
 
+// The word processor of the sample tree (examples/sample-tree.json) with four
+// of its attributes: the command line and the report.
+extern const std::vector<std::string> kSampleTreeArguments;
+extern const char* const kSampleTreeReport;
+
+// One way the run ends (program_test.cpp).
+struct RunEnd;
+
 // A JSON string of these bytes.
 std::string JsonString(const std::string& bytes);
 
-// Exactly this standard output, nothing on standard error, and this exit status.
-void ExpectRun(const ProcessResult& result, const std::string& output, int status);
+// Exactly this standard output, this standard error (nothing, unless told) and this exit status.
+void ExpectRun(const ProcessResult& result, const std::string& output, int status,
+               const std::string& standardError = "");
 
 // A test of a built program, with a directory of its own for its tree files.
 class ProgramTest : public ::testing::Test {
@@ -35,6 +46,10 @@ protected:
     // What reaches the test when the program prints `text`.
     virtual std::string Received(const std::string& text) const { return text; }
 
+    // What the client writes on standard error when the read finds no object
+    // of the name: nothing, from a tree file.
+    virtual std::string NoSuchObjectError() const { return ""; }
+
     // Writes a tree file of these objects (JSON members) and faults (a JSON
     // object, or empty) and gives its path.
     std::string WriteTree(const std::string& objects, const std::string& faults = "");
@@ -47,8 +62,18 @@ protected:
     void ExpectWorkedExamplesOfTheReportLine();
     void ExpectEveryEndOfTheRun();
     void ExpectNotesOfEverySize();
+    // Those that depend on the tree alone, so that a client without scripted
+    // faults runs them too.
+    void ExpectEndsOfTheRunWithoutFaults();
+    void ExpectEveryAttributeOfOneObjectInReportOrder();
+    void ExpectObjectHoldingNoneOfTheRequestedAttributes();
+    void ExpectLongValuesShownWhole();
+    void ExpectValueFormsAtTheirEdges();
+    void ExpectFirstValueOfEachMultiValuedAttribute();
 
 private:
+    void ExpectEnds(std::span<const RunEnd> ends, const std::string& standardError);
+
     std::filesystem::path directory_;
     int files_ = 0;
 };
