@@ -23,9 +23,10 @@ sample_arguments=(.CN=WordPro.OU=Apps.O=Acme /T /P /I /A)
 expected_report=$'\n.CN=WordPro.OU=Apps.O=Acme,Admin,Installed for the whole office.\r\nAsk the help desk before changing the path.\r\n,Icon,3,Path,F:\\APPS\\WP.EXE,Title,Word Processor'
 
 expect_sample_report() {
-    local program=$1 report
-    report=$(env -u NWHOST_TREE "$program" "${sample_arguments[@]}"; printf x)
-    [ "${report%x}" = "$expected_report" ] || fail "$program printed another report line: ${report%x}"
+    local program=$1
+    env -u NWHOST_TREE "$program" "${sample_arguments[@]}" >"$work/report" || fail "$program: exit status $?"
+    printf '%s' "$expected_report" | cmp -s - "$work/report" \
+        || fail "$program printed another report line: $(cat -A "$work/report")"
 }
 
 work=$(mktemp -d)
