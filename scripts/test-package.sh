@@ -45,7 +45,7 @@ trap clean_up EXIT
 echo "manual page: mandoc lint, 80 columns"
 lint=$(mandoc -Tlint man/kavorine.1 2>&1) || true
 [ -z "$lint" ] || fail "mandoc -Tlint man/kavorine.1: $lint"
-wide=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l -P cat man/kavorine.1 | awk 'length($0) > 80')
+wide=$(MANWIDTH=80 LC_ALL=C man -l -P cat man/kavorine.1 | awk 'length($0) > 80')
 [ -z "$wide" ] || fail "manual page lines wider than 80 columns: $wide"
 
 echo "cmake --install under a prefix"
