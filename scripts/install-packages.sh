@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing KAVORINE need:
-#   build   the Linux program and its tests
-#   windows also the i686 Windows program and Wine to run it
-# Does nothing when every package is there already.
+#   (always)  the Linux program and its tests
+#   windows   also the i686 Windows program and Wine to run it
+#   package   also the manual page's checker, the Debian package's tools and man
+#   bench     also hyperfine and GNU time for bench/bench.sh
+# as one or more words, e.g. install-packages.sh windows package. Does nothing
+# when every package is there already.
 set -euo pipefail
 
-build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev time)
+build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev)
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
+package_packages=(mandoc dpkg-dev file man-db)
+bench_packages=(hyperfine time)
 
 packages=("${build_packages[@]}")
-if [ "${1:-build}" = windows ]; then
-    packages+=("${windows_packages[@]}")
-fi
+windows=false
+for group in "$@"; do
+    case $group in
+    build) ;;
+    windows) packages+=("${windows_packages[@]}") windows=true ;;
+    package) packages+=("${package_packages[@]}") ;;
+    bench) packages+=("${bench_packages[@]}") ;;
+    *) echo "install-packages.sh: unknown group $group (build, windows, package, bench)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,8 +33,9 @@ done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-if [ "${1:-build}" = windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if $windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
 fi
-"${as_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${missing[@]}"
+apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+"${apt_get[@]}" update -q
+"${apt_get[@]}" install -y -q "${missing[@]}"

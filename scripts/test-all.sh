@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Linux program (plainly and with the
 # address and undefined-behaviour sanitizers) and the Windows program, and runs
-# every test: the unit tests, the end-to-end tests of the Linux program, and
-# the tests of the Windows program under Wine.
+# every test: the unit tests, the end-to-end tests of the Linux program, the
+# tests of the Windows program under Wine, and the manual page, the install
+# rules and the Debian package (scripts/test-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh windows
+bash scripts/install-packages.sh windows package
 
 jobs=$(nproc)
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
@@ -19,3 +20,5 @@ cmake --build build/sanitize -j "$jobs"
 
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+bash scripts/test-package.sh build/linux

@@ -1,0 +1,25 @@
+# The Debian package of the program for this machine, made in the build
+# folder by cpack -G DEB: kavorine_<version>_<architecture>.deb, holding what
+# the install rules put in place, under /usr. Its dependencies are worked out
+# from the installed program and module by dpkg-shlibdeps (package dpkg-dev).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kavorine)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The KAVORINE developers")
+set(CPACK_PACKAGE_CONTACT "The KAVORINE developers <kavorine@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows attribute values of an NDS Application object")
+set(CPACK_PACKAGE_DESCRIPTION
+    "KAVORINE is given the distinguished name of one NDS Application object and
+one or more switches, each naming one application attribute (administrator
+notes, description, GUID, icon order, path, parameters, icon title, version
+string, working directory). It reads those attributes in one request and
+prints one report line of comma-separated label and value fields.
+.
+On this system it reads the directory through its own NetWare host client:
+from a JSON tree file, from an LDAP server or from the sample tree built in.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
