@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh
+bash scripts/install-packages.sh bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target kavorine >/dev/null
 program=$PWD/build-bench/kavorine
@@ -24,6 +24,7 @@ bash scripts/private-slapd.sh start "$server" --owner $$ >/dev/null
 # server's test CA; both use StartTLS on ldap://.
 export LDAPCONF=/dev/null LDAPRC=/nonexistent LDAPTLS_CACERT=$CA_FILE
 unset NWHOST_TLS NWHOST_USER NWHOST_PASSWORD_FILE
+export NWHOST_TREE=$LDAP_URL  # set here, so that no env process stands before the program
 
 # A tree of the sample objects and one object with notes of each size.
 write_tree() {
@@ -45,7 +46,7 @@ compare() {
     local label=$1 dn=$2 attributes=$3 name
     shift 3
     name=$(printf '%s' "$dn" | sed 's/cn=/.CN=/; s/,ou=/.OU=/g; s/,o=/.O=/')
-    local kavorine="env NWHOST_TREE=$LDAP_URL $program $name $*"
+    local kavorine="$program $name $*"
     local ldapsearch="ldapsearch -LLL -ZZ -x -H $LDAP_URL -b $dn -s base (objectClass=*) $attributes"
     hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/run.json" -n kavorine "$kavorine" \
         -n ldapsearch "$ldapsearch" >/dev/null

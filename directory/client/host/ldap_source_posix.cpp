@@ -26,16 +26,25 @@ struct ReadObject {
 };
 
 // A value as the attribute's syntax gives it; an integer that is not a
-// decimal number of 32 bits is kept as one that cannot be given.
+// decimal number of 32 bits is kept as one that cannot be given. A stream's
+// content stays where the module keeps it.
 StoredValue ValueOfSyntax(HostSyntax syntax, const char* bytes, std::size_t size)
 {
     StoredValue value;
-    if (syntax == HostSyntax::Integer) {
+    switch (syntax) {
+    case HostSyntax::Integer: {
         const auto [end, error] = std::from_chars(bytes, bytes + size, value.number);
         value.wellFormed = size > 0 && error == std::errc{} && end == bytes + size;
-        return value;
+        break;
     }
-    value.bytes.assign(bytes, size);
+    case HostSyntax::Stream:
+        value.heldContent = std::string_view(size > 0 ? bytes : "", size);
+        break;
+    case HostSyntax::CaseIgnoreString:
+    case HostSyntax::OctetString:
+        value.bytes.assign(bytes, size);
+        break;
+    }
     return value;
 }
 
@@ -123,7 +132,7 @@ const LdapModule* LoadModule(std::string& problem)
     for (const std::string& path : {folder + "/" + kLdapModuleFile, folder + "/../lib/kavorine/" + kLdapModuleFile}) {
         if (access(path.c_str(), F_OK) != 0)
             continue;
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         const void* module = library != nullptr ? dlsym(library, kLdapModuleSymbol) : nullptr;
         if (module == nullptr) {
             const char* why = dlerror();

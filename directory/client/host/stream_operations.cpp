@@ -23,7 +23,7 @@ extern "C" NWStatus NWAPI NWDSOpenStream(NWContextHandle context, const char* ob
     if (object->attributes[*attribute].empty())
         return kHostNoSuchAttribute;
 
-    const std::string& bytes = object->attributes[*attribute].front().bytes;
+    const std::string_view bytes = StreamContent(object->attributes[*attribute].front());
     const bool opened = HostState().faults.unreadableNotes
                             ? MakeUnreadableStreamHandle(*handle)
                             : MakeStreamHandle(bytes.data(), bytes.size(), *handle);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +18,16 @@ struct StoredValue {
     std::string bytes;        // strings, octet strings and the stream's content
     std::int32_t number = 0;  // integers
     bool wellFormed = true;   // false: the server's value is not one of the attribute's syntax
+    // A stream's content that its source keeps for as long as it lives, so
+    // that large notes are not copied once more; `bytes` is then empty.
+    std::string_view heldContent = {};
 };
+
+// The content of a stream value, wherever it is kept.
+inline std::string_view StreamContent(const StoredValue& value)
+{
+    return value.heldContent.data() != nullptr ? value.heldContent : std::string_view(value.bytes);
+}
 
 struct TreeObject {
     ObjectName name;

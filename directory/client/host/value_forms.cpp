@@ -39,7 +39,7 @@ void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination)
         return;
     case HostSyntax::Stream: {
         const auto length = static_cast<std::uint32_t>(
-            std::min<std::size_t>(value.bytes.size(), std::numeric_limits<std::uint32_t>::max()));
+            std::min<std::size_t>(StreamContent(value).size(), std::numeric_limits<std::uint32_t>::max()));
         std::memcpy(bytes, &length, sizeof length);
         return;
     }

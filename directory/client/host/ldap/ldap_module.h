@@ -10,7 +10,8 @@
 extern "C" {
 
 // Takes one value of the attribute with this index into kSchema, its bytes as
-// the server holds them.
+// the server holds them. The bytes stay where they are until the session is
+// closed.
 using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
 
 struct LdapModule {

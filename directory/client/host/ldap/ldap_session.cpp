@@ -18,13 +18,12 @@ constexpr int kOperationSeconds = 30;
 
 constexpr const char* kAnyEntry = "(objectClass=*)";
 
-struct MessageFree {
-    void operator()(LDAPMessage* message) const { ldap_msgfree(message); }
-};
-
-struct ValuesFree {
-    void operator()(berval** values) const { ldap_value_free_len(values); }
-};
+// The attribute's name as the server gave it, without options (";binary").
+std::string_view BaseName(const berval& name)
+{
+    const std::string_view text(name.bv_val, name.bv_len);
+    return text.substr(0, text.find(';'));
+}
 
 void Report(const std::string& url, const std::string& words)
 {
@@ -199,7 +198,8 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
                                    nullptr, &operationTimeout_, 1, &answer);
         expired = deadline.Expired();
     }
-    const std::unique_ptr<LDAPMessage, MessageFree> held(answer);
+    if (answer != nullptr)
+        answers_.emplace_back(answer);
     LDAPMessage* entry = result == LDAP_SUCCESS ? ldap_first_entry(ldap_, answer) : nullptr;
     if (entry == nullptr) {
         if (result == LDAP_SUCCESS)
@@ -209,10 +209,27 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         Report(settings_.url, "search of " + *dn + ": " + (expired ? "no answer in time" : Words(result)));
         return expired ? kHostTransportFailure : StatusOfLdapResult(result);
     }
-    for (std::size_t index = 0; index < attributes.size(); ++index) {
-        const std::unique_ptr<berval*, ValuesFree> values(ldap_get_values_len(ldap_, entry, names[index].c_str()));
-        for (berval** value = values.get(); value != nullptr && *value != nullptr; ++value)
-            sink(object, attributes[index], (*value)->bv_val, (*value)->bv_len);
+    // The values are handed out where the answer holds them, uncopied.
+    BerElement* reader = nullptr;
+    berval entryDn{};
+    if (ldap_get_dn_ber(ldap_, entry, &reader, &entryDn) != LDAP_SUCCESS) {
+        ber_free(reader, 0);
+        Report(settings_.url, "search of " + *dn + ": " + Words(LDAP_DECODING_ERROR));
+        return StatusOfLdapResult(LDAP_DECODING_ERROR);
     }
+    berval name{};
+    berval* values = nullptr;
+    while (ldap_get_attribute_ber(ldap_, entry, reader, &name, &values) == LDAP_SUCCESS && name.bv_val != nullptr) {
+        for (std::size_t index = 0; index < attributes.size(); ++index) {
+            if (!EqualIgnoringCase(BaseName(name), names[index]))
+                continue;
+            for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
+                sink(object, attributes[index], value->bv_val, value->bv_len);
+            break;
+        }
+        ber_memfree(values);
+        values = nullptr;
+    }
+    ber_free(reader, 0);
     return kHostSuccess;
 }

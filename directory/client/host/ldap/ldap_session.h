@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "directory/client/client_operations.h"
 #include "directory/client/host/ldap/ldap_module.h"
@@ -31,7 +33,7 @@ public:
     LdapSettings& Settings() { return settings_; }
 
     // Reads the object's values of the attributes; 0 or the status, after one
-    // line on standard error.
+    // line on standard error. The values stay in the session's keeping.
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object);
 
@@ -48,8 +50,13 @@ private:
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
 
+    struct AnswerFree {
+        void operator()(LDAPMessage* answer) const { ldap_msgfree(answer); }
+    };
+
     LdapSettings settings_;
     LDAP* ldap_ = nullptr;
+    std::vector<std::unique_ptr<LDAPMessage, AnswerFree>> answers_;  // whose values were handed out
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
     ldap_conncb socketWatch_{};
