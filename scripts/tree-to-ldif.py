@@ -113,7 +113,9 @@ def dn_of(parts):
 
 
 def ldif_line(attribute, data):
-    """attribute:: base64, for any bytes."""
+    """attribute:: base64, for any bytes; an empty value has nothing after the colon."""
+    if not data:
+        return attribute + ":"
     return attribute + ":: " + base64.b64encode(data).decode("ascii")
 
 

@@ -1,0 +1,114 @@
+// Object names read over LDAP: typed, typeless, relative to the base DN of
+// the URL, with the NDS escapes and with the characters that a DN escapes;
+// names of no object (-601) and names that cannot be read (-610).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_program_test.h"
+
+namespace {
+
+class LdapNames : public LdapProgramTest {
+protected:
+    // The URL of the shared server with this base DN.
+    static std::string UrlWithBase(const std::string& baseDn)
+    {
+        return SharedServer().Setting("LDAP_URL") + baseDn;
+    }
+
+    ProcessResult ReadVersion(const std::string& name, const std::string& baseDn = "")
+    {
+        LdapRun run = BoundRun({name, "/V"});
+        run.url = UrlWithBase(baseDn);
+        return RunAgainstLdap(run, Directory());
+    }
+};
+
+constexpr const char* kWordPro = R"(".CN=WordPro.OU=Apps.O=Acme": {"App:Version String": "5.1"})";
+
+struct NameCase {
+    const char* baseDn;  // of the URL
+    const char* name;
+};
+
+TEST_F(LdapNames, TypedTypelessAndRelativeNamesFindTheObject)
+{
+    LoadTree(kWordPro);
+    const NameCase cases[] = {
+        {"", ".CN=WordPro.OU=Apps.O=Acme"},
+        {"", ".WordPro.Apps.Acme"},
+        {"", ".WordPro.OU=Apps.Acme"},
+        {"", ".cn=WORDPRO.ou=apps.o=ACME"},
+        {"o=Acme", "WordPro.Apps"},
+        {"o=Acme", "CN=WordPro.OU=Apps"},
+        {"ou=Apps,o=Acme", "WordPro"},
+        {"ou=Apps,o=Acme", "CN=WordPro"},
+        // A complete name leaves the base DN aside.
+        {"o=Other", ".WordPro.Apps.Acme"},
+    };
+    for (const NameCase& read : cases) {
+        SCOPED_TRACE(std::string(read.name) + " under " + read.baseDn);
+        ExpectRun(ReadVersion(read.name, read.baseDn), std::string("\n") + read.name + ",Ver,5.1", 0);
+    }
+}
+
+TEST_F(LdapNames, NamesOfNoObject)
+{
+    LoadTree(kWordPro);
+    const NameCase cases[] = {
+        {"", ".OU=WordPro.OU=Apps.O=Acme"},
+        {"", ".WordPro.Acme"},
+        {"", ".WordPro.Apps.Acme.Extra"},
+        {"", ".Nobody.Apps.Acme"},
+        // The rightmost part of a relative name is an OU, not an O.
+        {"o=Acme", "WordPro.Apps.Acme"},
+        {"o=Acme", "WordPro"},
+        // An escaped comma stays inside the part: no DN of the object.
+        {"", ".CN=WordPro\\,OU=Apps.O=Acme"},
+    };
+    for (const NameCase& read : cases) {
+        SCOPED_TRACE(std::string(read.name) + " under " + read.baseDn);
+        ExpectRun(ReadVersion(read.name, read.baseDn),
+                  std::string("\nError! ") + read.name + "- NWDSRead returned -601.", 1,
+                  ClientErrorLine(UrlWithBase(read.baseDn), "No such object"));
+    }
+}
+
+TEST_F(LdapNames, EscapedCharactersInsideAPart)
+{
+    // Each object with a version of its own, so that the report shows which was read.
+    const std::vector<std::string> names = {
+        ".CN=Word\\.Pro.OU=Apps.O=Acme",
+        ".CN=Smith\\, John.OU=Apps.O=Acme",
+        ".CN=A\\+B.OU=Apps.O=Acme",
+        ".CN=C:\\\\Temp.OU=Apps.O=Acme",
+        ".CN=A\\=B.OU=Apps.O=Acme",
+        ".CN=WordPro.OU=Apps\\.Old.O=Acme",
+        // Characters that only a DN escapes.
+        ".CN=#1 \"Quoted\" <Angled>; Semi.OU=Apps.O=Acme",
+    };
+    std::string objects = kWordPro;
+    for (std::size_t index = 0; index < names.size(); ++index)
+        objects += ", " + JsonString(names[index]) + R"(: {"App:Version String": ")" + std::to_string(index) + "\"}";
+    LoadTree(objects);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        SCOPED_TRACE(names[index]);
+        ExpectRun(ReadVersion(names[index]), "\n" + names[index] + ",Ver," + std::to_string(index), 0);
+    }
+    ExpectRun(ReadVersion(".Word\\.Pro.Apps.Acme"), "\n.Word\\.Pro.Apps.Acme,Ver,0", 0);
+}
+
+TEST_F(LdapNames, NamesThatCannotBeRead)
+{
+    LoadTree(kWordPro);
+    for (const char* name : {"..WordPro.Apps.Acme", ".WordPro..Acme", ".CN=.OU=Apps.O=Acme", ".=WordPro.Apps.Acme",
+                             ".WordPro.Apps.Acme\\", "."}) {
+        SCOPED_TRACE(name);
+        ExpectFailedRun(ReadVersion(name), std::string("\nError! ") + name + "- NWDSRead returned -610.",
+                        UrlWithBase(""));
+    }
+}
+
+}  // namespace

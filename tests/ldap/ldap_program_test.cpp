@@ -1,0 +1,134 @@
+#include "tests/ldap/ldap_program_test.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+extern char** environ;
+
+namespace {
+
+// Longer than any bound that a test sets, shorter than the host client's own
+// 30 seconds for an operation: a run still going then has waited past them.
+constexpr int kSecondsAllowed = 25;
+
+// This process's settings that would reach libldap or the host client.
+std::vector<std::string> LdapAndClientSettings()
+{
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view setting(*entry);
+        const std::string_view name = setting.substr(0, setting.find('='));
+        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+std::unique_ptr<PrivateSlapd>& SharedServerSlot()
+{
+    static std::unique_ptr<PrivateSlapd> server;
+    return server;
+}
+
+// Stops the shared server once the tests are over.
+class SharedServerEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { SharedServerSlot().reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kSharedServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SharedServerEnvironment);
+
+}  // namespace
+
+ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory)
+{
+    ProcessRun process{{KAVORINE_PROGRAM}};
+    process.command.insert(process.command.end(), run.arguments.begin(), run.arguments.end());
+    process.directory = directory.string();
+    process.notInherited = LdapAndClientSettings();
+    process.settings = {"NWHOST_TREE=" + run.url, "LDAPCONF=/dev/null", "LDAPRC=kavorine-tests-no-ldaprc"};
+    if (run.caFile)
+        process.settings.push_back("LDAPTLS_CACERT=" + *run.caFile);
+    if (run.user)
+        process.settings.push_back("NWHOST_USER=" + *run.user);
+    if (run.passwordFile)
+        process.settings.push_back("NWHOST_PASSWORD_FILE=" + *run.passwordFile);
+    if (run.tlsOff)
+        process.settings.push_back("NWHOST_TLS=off");
+    if (run.shortTimeouts) {
+        process.settings.push_back("LDAPNETWORK_TIMEOUT=1");
+        process.settings.push_back("LDAPTIMEOUT=2");
+    }
+    process.secondsAllowed = kSecondsAllowed;
+    return RunProcess(process);
+}
+
+PrivateSlapd& SharedServer()
+{
+    std::unique_ptr<PrivateSlapd>& server = SharedServerSlot();
+    if (!server) {
+        const std::filesystem::path directory =
+            std::filesystem::path(::testing::TempDir()) / ("kavorine-slapd-" + std::to_string(getpid()));
+        server = std::make_unique<PrivateSlapd>(directory, true);
+    }
+    return *server;
+}
+
+std::string ClientErrorLine(const std::string& url, const std::string& words)
+{
+    return "NetWare host client: " + url + ": " + words + "\n";
+}
+
+void ExpectFailedRun(const ProcessResult& result, const std::string& output, const std::string& url)
+{
+    EXPECT_EQ(result.standardOutput, output);
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string prefix = ClientErrorLine(url, "");
+    EXPECT_TRUE(result.standardError.starts_with(prefix) && result.standardError.size() > prefix.size()
+                && result.standardError.find('\n') == result.standardError.size() - 1)
+        << "standard error: " << result.standardError;
+}
+
+ProcessResult LdapProgramTest::Run(const std::vector<std::string>& arguments, const std::string& tree)
+{
+    SharedServer().Load(tree);
+    return RunAgainstLdap(BoundRun(arguments), Directory());
+}
+
+std::string LdapProgramTest::NoSuchObjectError() const
+{
+    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), "No such object");
+}
+
+LdapRun LdapProgramTest::BoundRun(const std::vector<std::string>& arguments) const
+{
+    const PrivateSlapd& server = SharedServer();
+    return {arguments, server.Setting("LDAP_URL"), server.Setting("CA_FILE"), server.Setting("USER_DN"),
+            server.Setting("USER_PASSWORD_FILE")};
+}
+
+void LdapProgramTest::LoadTree(const std::string& objects)
+{
+    SharedServer().Load(WriteTree(objects));
+}
+
+std::string LdapProgramTest::WriteFileWithMode(const std::string& name, const std::string& text, mode_t mode)
+{
+    const std::string path = (Directory() / name).string();
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (file < 0)
+        throw std::runtime_error("cannot make " + path);
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    // open applies the umask: the mode is set as asked.
+    const bool modeSet = fchmod(file, mode) == 0;
+    close(file);
+    if (!written || !modeSet)
+        throw std::runtime_error("cannot write " + path);
+    return path;
+}

@@ -1,0 +1,60 @@
+// The program for this machine run against a private slapd: the host client's
+// LDAP source, with libldap kept from the machine's own LDAP settings.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/private_slapd.h"
+#include "tests/support/program_test.h"
+
+// How one run reaches its server.
+struct LdapRun {
+    std::vector<std::string> arguments;
+    std::string url;                          // NWHOST_TREE
+    std::optional<std::string> caFile = {};   // LDAPTLS_CACERT
+    std::optional<std::string> user = {};     // NWHOST_USER
+    std::optional<std::string> passwordFile = {};  // NWHOST_PASSWORD_FILE
+    bool tlsOff = false;                      // NWHOST_TLS=off
+    bool shortTimeouts = false;               // LDAPNETWORK_TIMEOUT=1, LDAPTIMEOUT=2
+};
+
+// The program run in `directory` with the settings of `run` and no other
+// LDAP or NWHOST setting: LDAPCONF an empty file, LDAPRC a file that is not
+// there.
+ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory);
+
+// The server that the tests of this program share, with TLS, started at its
+// first use and stopped when the tests end.
+PrivateSlapd& SharedServer();
+
+// The one line that the host client writes on standard error when a read
+// fails: "NetWare host client: URL: " and libldap's words.
+std::string ClientErrorLine(const std::string& url, const std::string& words);
+
+// Exactly this standard output and exit status, and one line on standard
+// error for this URL, whatever libldap's words in it.
+void ExpectFailedRun(const ProcessResult& result, const std::string& output, const std::string& url);
+
+// A program test whose Run loads the tree file into the shared server and
+// reads it as a user would: over ldap:// with StartTLS and the test CA, bound
+// as the server's user.
+class LdapProgramTest : public ProgramTest {
+protected:
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override;
+    std::string NoSuchObjectError() const override;
+
+    // That run against the shared server, its tree loaded already.
+    LdapRun BoundRun(const std::vector<std::string>& arguments) const;
+
+    // Loads a tree of these objects (JSON members) into the shared server.
+    void LoadTree(const std::string& objects);
+
+    // A file of the test's own that holds `text`, made with these
+    // permissions (0600: only its owner reads it).
+    std::string WriteFileWithMode(const std::string& name, const std::string& text, mode_t mode);
+};

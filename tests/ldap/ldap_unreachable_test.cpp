@@ -1,0 +1,98 @@
+// Servers that cannot be reached: nothing listening on the port, and a
+// server that accepts connections but never answers (stopped with SIGSTOP).
+// With LDAPNETWORK_TIMEOUT=1 and LDAPTIMEOUT=2 each run ends with its message
+// and status 1 instead of waiting; a run that outlives the tests' limit is
+// killed and fails.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "tests/ldap/ldap_program_test.h"
+
+namespace {
+
+const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T"};
+const std::string kUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
+
+// A port of 127.0.0.1 that is bound but not listening, for as long as this
+// lives: a connection to it is refused, and no other process takes it.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no port to refuse connections on");
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { close(socket_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+class LdapUnreachable : public LdapProgramTest {
+protected:
+    LdapRun ShortRun(const std::string& url) const
+    {
+        LdapRun run = BoundRun(kArguments);
+        run.url = url;
+        run.shortTimeouts = true;
+        return run;
+    }
+};
+
+TEST_F(LdapUnreachable, NothingListening)
+{
+    const RefusingPort port;
+    for (const std::string scheme : {"ldap", "ldaps"}) {
+        const std::string url = scheme + "://127.0.0.1:" + std::to_string(port.Port()) + "/";
+        SCOPED_TRACE(url);
+        ExpectFailedRun(RunAgainstLdap(ShortRun(url), Directory()), kUnreachable, url);
+    }
+}
+
+TEST_F(LdapUnreachable, ServerThatNeverAnswers)
+{
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const PausedServer paused(server);
+    struct Case {
+        const char* what;
+        const char* urlSetting;
+        bool tlsOff;
+    };
+    const Case cases[] = {
+        {"StartTLS", "LDAP_URL", false},
+        {"ldaps://", "LDAPS_URL", false},
+        {"a search without TLS", "LDAP_URL", true},
+    };
+    for (const Case& connection : cases) {
+        SCOPED_TRACE(connection.what);
+        const std::string url = server.Setting(connection.urlSetting);
+        LdapRun run = ShortRun(url);
+        run.tlsOff = connection.tlsOff;
+        if (run.tlsOff) {
+            run.user.reset();
+            run.passwordFile.reset();
+        }
+        ExpectFailedRun(RunAgainstLdap(run, Directory()), kUnreachable, url);
+    }
+}
+
+}  // namespace
