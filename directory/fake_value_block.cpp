@@ -17,6 +17,7 @@ std::set<void*> held;
 
 void* ObtainBlock(std::size_t size)
 {
+    const fake_memory::AllocationsAllowed allowed;  // for the bookkeeping
     ++blocksObtained;
     lastBlockSize = size;
     if (blocksObtained == failingBlock || size > largestBlock)

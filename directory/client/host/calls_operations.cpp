@@ -35,16 +35,18 @@ bool LoadTree(Tree& tree)
 
 extern "C" NWStatus NWAPI NWCallsInit(void* reserved1, void* reserved2)
 {
-    if (!HostState().treeLoaded) {
-        Tree tree;
-        if (!LoadTree(tree))
-            return kHostTreeUnavailable;
-        ResetHostState(std::move(tree));
-    }
-    if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
-        return scripted;
-    if (reserved1 != nullptr || reserved2 != nullptr)
-        return kHostInvalidRequest;
-    HostState().clientStarted = true;
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (!HostState().treeLoaded) {
+            Tree tree;
+            if (!LoadTree(tree))
+                return kHostTreeUnavailable;
+            ResetHostState(std::move(tree));
+        }
+        if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
+            return scripted;
+        if (reserved1 != nullptr || reserved2 != nullptr)
+            return kHostInvalidRequest;
+        HostState().clientStarted = true;
+        return kHostSuccess;
+    });
 }

@@ -7,24 +7,26 @@
 extern "C" NWStatus NWAPI NWDSOpenStream(NWContextHandle context, const char* objectName,
                                          const char* attributeName, std::uint32_t mode, NWStreamHandle* handle)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSOpenStream"))
-        return scripted;
-    if (!IsOpenContext(context))
-        return kHostBadContext;
-    if (objectName == nullptr || attributeName == nullptr || handle == nullptr || mode != kStreamReadMode)
-        return kHostInvalidRequest;
-    const TreeObject* object = FindObject(HostState().tree, objectName);
-    if (object == nullptr)
-        return kHostNoSuchEntry;
-    const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName);
-    if (!attribute || kSchema[*attribute].syntax != HostSyntax::Stream)
-        return kHostBadSyntax;
-    if (object->attributes[*attribute].empty())
-        return kHostNoSuchAttribute;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSOpenStream"))
+            return scripted;
+        if (!IsOpenContext(context))
+            return kHostBadContext;
+        if (objectName == nullptr || attributeName == nullptr || handle == nullptr || mode != kStreamReadMode)
+            return kHostInvalidRequest;
+        const TreeObject* object = FindObject(HostState().tree, objectName);
+        if (object == nullptr)
+            return kHostNoSuchEntry;
+        const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName);
+        if (!attribute || kSchema[*attribute].syntax != HostSyntax::Stream)
+            return kHostBadSyntax;
+        if (object->attributes[*attribute].empty())
+            return kHostNoSuchAttribute;
 
-    const std::string& bytes = object->attributes[*attribute].front().bytes;
-    const bool opened = HostState().tree.faults.unreadableNotes
-                            ? MakeUnreadableStreamHandle(*handle)
-                            : MakeStreamHandle(bytes.data(), bytes.size(), *handle);
-    return opened ? kHostSuccess : kHostNotEnoughMemory;
+        const std::string& bytes = object->attributes[*attribute].front().bytes;
+        const bool opened = HostState().tree.faults.unreadableNotes
+                                ? MakeUnreadableStreamHandle(*handle)
+                                : MakeStreamHandle(bytes.data(), bytes.size(), *handle);
+        return opened ? kHostSuccess : kHostNotEnoughMemory;
+    });
 }
