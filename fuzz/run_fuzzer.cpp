@@ -16,7 +16,7 @@ namespace {
 
 // A larger value block than this cannot be had, as on a machine whose memory
 // is used up.
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{1} << 16;
 
 const std::vector<std::string> kTeardown = {"FreeBuffer(18)", "FreeBuffer(17)", "FreeContext(112)",
                                             "FreeUnicodeTables()"};

@@ -1,5 +1,6 @@
 #include "fuzz/run_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -7,7 +8,7 @@
 namespace {
 
 // Repeated texts stop growing at this many bytes in all.
-constexpr std::size_t kMostRepeatedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostRepeatedBytes = std::size_t{1} << 16;
 constexpr std::int64_t kMostPointerOffset = std::int64_t{1} << 20;
 
 int HexDigit(char digit)
@@ -108,11 +109,14 @@ struct ScriptReader {
 
     std::string Repeated(std::size_t count, const std::string& text)
     {
+        if (text.empty())
+            return {};
+        const std::size_t copies = std::min(count, (kMostRepeatedBytes - repeatedBytes) / text.size());
         std::string repeated;
-        for (std::size_t copy = 0; copy < count && repeatedBytes + text.size() <= kMostRepeatedBytes; ++copy) {
+        repeated.reserve(copies * text.size());
+        for (std::size_t copy = 0; copy < copies; ++copy)
             repeated += text;
-            repeatedBytes += text.size();
-        }
+        repeatedBytes += repeated.size();
         return repeated;
     }
 
