@@ -2,11 +2,12 @@
 # Installs what is needed, builds the Linux program (plainly and with the
 # address and undefined-behaviour sanitizers) and the Windows program, and runs
 # every test: the unit tests, the end-to-end tests of the Linux program, and
-# the tests of the Windows program under Wine.
+# the tests of the Windows program under Wine; then runs each fuzz target for
+# a minute from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh windows
+bash scripts/install-packages.sh windows fuzz
 
 jobs=$(nproc)
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
@@ -19,3 +20,5 @@ cmake --build build/sanitize -j "$jobs"
 
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+bash scripts/run-fuzz-targets.sh -max_total_time=60
