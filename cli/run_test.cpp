@@ -301,6 +301,7 @@ TEST_F(RunSequence, RoadOfOneRun)
         "NWDSComputeAttrValSize(112,18,9)",
         "NWDSGetAttrVal(112,18,9)",
         "NWDSGetAttrName(112,18)",
+        "NWDSComputeAttrValSize(112,18,8)",
         "NWDSGetAttrVal(112,18,8)",
         "FreeBuffer(18)",
         "FreeBuffer(17)",

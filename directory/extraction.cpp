@@ -1,6 +1,7 @@
 #include "directory/extraction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,11 +26,19 @@ void PrintNotesUnreadable(const char* objectName)
     std::printf("\nError! %s- Cannot read the Administrator Notes.", objectName);
 }
 
-// The text of `bytes` up to the first zero byte, at most `length` bytes.
-std::string TextOf(const void* bytes, std::size_t length)
+// The text of `bytes` up to the first zero byte, at most `length` bytes, as
+// the slot's text. Returns 0, or 1 after the message when no memory can be had
+// for the text.
+int KeepText(const void* bytes, std::size_t length, const char* objectName, std::string& valueText)
 {
     const char* text = static_cast<const char*>(bytes);
-    return std::string(text, strnlen(text, length));
+    try {
+        valueText.assign(text, strnlen(text, length));
+    } catch (const std::bad_alloc&) {
+        PrintNotEnoughMemory(objectName);
+        return 1;
+    }
+    return 0;
 }
 
 struct FetchedValue {
@@ -37,10 +46,11 @@ struct FetchedValue {
     std::size_t size = 0;
 };
 
-// One value in a block of the size the client's size query gives. The block
-// is never smaller than a counted-string record, so that reading the record
-// stays inside it whatever size the client gave. After a failure the message
-// of the step that failed has been printed and the block is empty.
+// One value in a block of the size the client's size query gives, whatever
+// the value's syntax. The block is never smaller than a counted-string record,
+// so that reading the record, or an integer, stays inside it whatever size the
+// client gave. After a failure the message of the step that failed has been
+// printed and the block is empty.
 FetchedValue FetchValueBlock(const ClientOperations& client, const DirectoryContext& context,
                              const char* objectName, std::uint32_t syntaxId)
 {
@@ -76,8 +86,18 @@ int ExtractDirectString(const ClientOperations& client, const DirectoryContext& 
     const FetchedValue value = FetchValueBlock(client, context, objectName, syntaxId);
     if (!value.block)
         return 1;
-    valueText = TextOf(value.block.get(), value.size);
-    return 0;
+    return KeepText(value.block.get(), value.size, objectName, valueText);
+}
+
+// How many of the bytes that the record names lie inside the block, from the
+// record's pointer on: none when the pointer is null or points outside.
+std::size_t BytesInBlock(const FetchedValue& value, const CountedStringRecord& record)
+{
+    const auto blockStart = reinterpret_cast<std::uintptr_t>(value.block.get());
+    const auto dataStart = reinterpret_cast<std::uintptr_t>(record.data);
+    if (record.data == nullptr || dataStart < blockStart || dataStart - blockStart > value.size)
+        return 0;
+    return std::min<std::size_t>(record.length, value.size - (dataStart - blockStart));
 }
 
 int ExtractCountedString(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
@@ -88,17 +108,20 @@ int ExtractCountedString(const ClientOperations& client, const DirectoryContext&
         return 1;
     CountedStringRecord record;
     std::memcpy(&record, value.block.get(), sizeof record);
-    valueText = record.data == nullptr ? std::string() : TextOf(record.data, record.length);
-    return 0;
+    // The text is taken only from inside the block, whatever the record says.
+    const std::size_t length = BytesInBlock(value, record);
+    return KeepText(length == 0 ? "" : static_cast<const void*>(record.data), length, objectName, valueText);
 }
 
 int ExtractInteger(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
                    std::uint32_t syntaxId, std::string& valueText)
 {
-    std::int32_t value = 0;
-    if (FetchAttributeValue(client, context.contextHandle, context.resultBuffer, objectName, syntaxId, &value) != 0)
+    const FetchedValue value = FetchValueBlock(client, context, objectName, syntaxId);
+    if (!value.block)
         return 1;
-    valueText = std::to_string(value);
+    std::int32_t integer = 0;
+    std::memcpy(&integer, value.block.get(), sizeof integer);
+    valueText = std::to_string(integer);
     return 0;
 }
 

@@ -80,6 +80,85 @@ TEST_F(Extraction, IconOrderInSignedDecimal)
     }
 }
 
+TEST_F(Extraction, IconOrderIsFetchedIntoABlockOfItsOwnSizeWhateverItsSyntax)
+{
+    struct Case {
+        FakeAttribute icon;
+        std::size_t blockSize;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {{"App:Icon Order", kFakeInteger, {"-7"}}, sizeof(CountedStringRecord), "-7"},
+        // A string where an integer belongs: its first four bytes, "7777".
+        {{"App:Icon Order", kFakeString, {std::string(100, '7')}}, 101, std::to_string(0x37373737)},
+    };
+    for (const Case& c : cases) {
+        FakeClient client;
+        fake_memory::Reset();
+        client.results = {{c.icon}};
+        const RunOutput run = RunWith(client, {".App1.OU.O", "/I"});
+        EXPECT_EQ(run.printed, "\n.App1.OU.O,Icon," + c.shown);
+        EXPECT_EQ(fake_memory::LastBlockSize(), c.blockSize);
+        const std::string syntax = std::to_string(c.icon.syntaxId);
+        const std::vector<std::string> sizeFirst = {"NWDSComputeAttrValSize(112,18," + syntax + ")",
+                                                    "NWDSGetAttrVal(112,18," + syntax + ")"};
+        EXPECT_EQ(std::vector<std::string>(client.calls.begin() + 11, client.calls.begin() + 13), sizeFirst);
+    }
+}
+
+TEST_F(Extraction, CountedStringTextComesOnlyFromInsideItsBlock)
+{
+    constexpr auto kRecordSize = static_cast<std::ptrdiff_t>(sizeof(CountedStringRecord));
+    struct Case {
+        const char* title;
+        std::function<void(FakeClient&)> script;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a size smaller than the value cuts the text at the block's end",
+         [](FakeClient& f) { f.reportedSizes[1] = sizeof(CountedStringRecord) + 4; }, "F:\\A"},
+        {"a size larger than the value", [](FakeClient& f) { f.reportedSizes[1] = 5000; }, "F:\\APPS\\WP.EXE"},
+        {"a size of 0", [](FakeClient& f) { f.reportedSizes[1] = 0; }, ""},
+        {"a length beyond the block", [=](FakeClient& f) { f.writtenRecords[1] = {100000, kRecordSize}; },
+         "F:\\APPS\\WP.EXE"},
+        {"a pointer before the block", [](FakeClient& f) { f.writtenRecords[1] = {4, -64}; }, ""},
+        {"a pointer at the block's end", [=](FakeClient& f) { f.writtenRecords[1] = {4, kRecordSize + 14}; }, ""},
+        {"a pointer past the block", [=](FakeClient& f) { f.writtenRecords[1] = {4, kRecordSize + 15}; }, ""},
+        {"a null pointer", [](FakeClient& f) { f.writtenRecords[1] = {4, std::nullopt}; }, ""},
+        {"a pointer into the block", [=](FakeClient& f) { f.writtenRecords[1] = {2, kRecordSize + 3}; }, "AP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeClient client;
+        client.results = {{{"App:Path", kFakeCounted, {"F:\\APPS\\WP.EXE"}}}};
+        c.script(client);
+        const RunOutput run = RunWith(client, {".App1.OU.O", "/P"});
+        EXPECT_EQ(run.printed, "\n.App1.OU.O,Path," + c.shown);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST_F(Extraction, NoMemoryForAValueTextEndsTheRun)
+{
+    const std::vector<FakeAttribute> values = {
+        {"App:GUID", kFakeCounted, {std::string(100000, 'G')}},
+        {"App:Caption", kFakeString, {std::string(100000, 'C')}},
+    };
+    for (const FakeAttribute& value : values) {
+        SCOPED_TRACE(value.name);
+        FakeClient client;
+        fake_memory::Reset();
+        client.results = {{value}};
+        fake_memory::FailAllocationsAbove(50000);
+        const RunOutput run = RunWith(client, {".App1.OU.O", "/G", "/T"});
+        fake_memory::StopFailingAllocations();
+        EXPECT_EQ(run.printed, "\nError! .App1.OU.O- Not enough memory.");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(client.Releases(), kTeardown);
+        EXPECT_EQ(fake_memory::BlocksHeld(), 0);
+    }
+}
+
 TEST_F(Extraction, ReturnedNamesMatchOnlyWithTheirExactLetterCase)
 {
     const RunOutput run = Run({{"app:icon order", kFakeInteger, {"3"}}, {"APP:GUID", kFakeCounted, {"x"}}},

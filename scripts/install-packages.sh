@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing KAVORINE need:
-#   (always)  the Linux program and its tests
+#   (always)  the Linux program, its LDAP module and its tests (the LDAP
+#             tests' private slapd among them)
 #   windows   also the i686 Windows program and Wine to run it
 #   package   also the manual page's checker, the Debian package's tools and man
-#   bench     also hyperfine and GNU time for bench/bench.sh
+#   fuzz      also clang and libFuzzer, for the fuzz targets
+#   bench     also hyperfine and GNU time for the benchmarks
 # as one or more words, e.g. install-packages.sh windows package. Does nothing
 # when every package is there already.
 set -euo pipefail
 
-build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev)
+build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev
+    libldap-dev slapd ldap-utils openssl python3)
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 package_packages=(mandoc dpkg-dev file man-db)
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(hyperfine time)
 
 packages=("${build_packages[@]}")
@@ -20,8 +24,9 @@ for group in "$@"; do
     build) ;;
     windows) packages+=("${windows_packages[@]}") windows=true ;;
     package) packages+=("${package_packages[@]}") ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
-    *) echo "install-packages.sh: unknown group $group (build, windows, package, bench)" >&2; exit 2 ;;
+    *) echo "install-packages.sh: unknown group $group (build, windows, package, fuzz, bench)" >&2; exit 2 ;;
     esac
 done
 
@@ -36,6 +41,7 @@ as_root=()
 if $windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${as_root[@]}" dpkg --add-architecture i386
 fi
+# Another process may hold the package lock for a while.
 apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 "${apt_get[@]}" update -q
 "${apt_get[@]}" install -y -q "${missing[@]}"

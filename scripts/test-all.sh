@@ -2,12 +2,14 @@
 # Installs what is needed, builds the Linux program (plainly and with the
 # address and undefined-behaviour sanitizers) and the Windows program, and runs
 # every test: the unit tests, the end-to-end tests of the Linux program, the
-# tests of the Windows program under Wine, and the manual page, the install
-# rules and the Debian package (scripts/test-package.sh).
+# LDAP tests against a private slapd, the tests of the Windows program under
+# Wine, and the manual page, the install rules and the Debian package
+# (scripts/test-package.sh); then runs each fuzz target for a minute from its
+# seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh windows package
+bash scripts/install-packages.sh windows package fuzz
 
 jobs=$(nproc)
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
@@ -22,3 +24,4 @@ ctest --test-dir build/linux --output-on-failure -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 bash scripts/test-package.sh build/linux
+bash scripts/run-fuzz-targets.sh -max_total_time=60

@@ -7,61 +7,69 @@
 
 extern "C" NWStatus NWAPI NWDSAllocBuf(std::uint32_t size, NWBuffer* buffer)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSAllocBuf"))
-        return scripted;
-    HostClientState& state = HostState();
-    if (size != kReadBufferSize || buffer == nullptr)
-        return kHostInvalidRequest;
-    *buffer = state.nextBuffer++;
-    state.buffers.emplace(*buffer, HostBuffer{});
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSAllocBuf"))
+            return scripted;
+        HostClientState& state = HostState();
+        if (size != kReadBufferSize || buffer == nullptr)
+            return kHostInvalidRequest;
+        *buffer = state.nextBuffer++;
+        state.buffers.emplace(*buffer, HostBuffer{});
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSInitBuf(NWContextHandle context, std::uint32_t operation, NWBuffer buffer)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSInitBuf"))
-        return scripted;
-    HostBuffer* prepared = FindBuffer(buffer);
-    if (!IsOpenContext(context))
-        return kHostBadContext;
-    if (prepared == nullptr)
-        return kHostBadBuffer;
-    if (operation != kReadOperation)
-        return kHostBadVerb;
-    *prepared = HostBuffer{};
-    prepared->preparedForRead = true;
-    prepared->requestMeasure = kRequestHeaderMeasure;
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSInitBuf"))
+            return scripted;
+        HostBuffer* prepared = FindBuffer(buffer);
+        if (!IsOpenContext(context))
+            return kHostBadContext;
+        if (prepared == nullptr)
+            return kHostBadBuffer;
+        if (operation != kReadOperation)
+            return kHostBadVerb;
+        *prepared = HostBuffer{};
+        prepared->preparedForRead = true;
+        prepared->requestMeasure = kRequestHeaderMeasure;
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSPutAttrName(NWContextHandle context, NWBuffer request, const char* attributeName)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSPutAttrName"))
-        return scripted;
-    HostBuffer* buffer = FindBuffer(request);
-    if (!IsOpenContext(context))
-        return kHostBadContext;
-    if (buffer == nullptr)
-        return kHostBadBuffer;
-    if (!buffer->preparedForRead)
-        return kHostBadVerb;
-    if (attributeName == nullptr || *attributeName == '\0')
-        return kHostInvalidRequest;
-    const std::uint32_t measure = RequestNameMeasure(attributeName);
-    if (measure > kReadBufferSize - buffer->requestMeasure)
-        return kHostBufferFull;
-    buffer->requestMeasure += measure;
-    // A name that the schema does not know is carried and never found.
-    if (const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName))
-        buffer->requestedAttributes.push_back(*attribute);
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSPutAttrName"))
+            return scripted;
+        HostBuffer* buffer = FindBuffer(request);
+        if (!IsOpenContext(context))
+            return kHostBadContext;
+        if (buffer == nullptr)
+            return kHostBadBuffer;
+        if (!buffer->preparedForRead)
+            return kHostBadVerb;
+        if (attributeName == nullptr || *attributeName == '\0')
+            return kHostInvalidRequest;
+        const std::uint32_t measure = RequestNameMeasure(attributeName);
+        if (measure > kReadBufferSize - buffer->requestMeasure)
+            return kHostBufferFull;
+        buffer->requestMeasure += measure;
+        // A name that the schema does not know is carried and never found.
+        if (const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName))
+            buffer->requestedAttributes.push_back(*attribute);
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSFreeBuf(NWBuffer buffer)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSFreeBuf"))
-        return scripted;
-    if (HostState().buffers.erase(buffer) == 0)
-        return kHostBadBuffer;
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSFreeBuf"))
+            return scripted;
+        if (HostState().buffers.erase(buffer) == 0)
+            return kHostBadBuffer;
+        return kHostSuccess;
+    });
 }

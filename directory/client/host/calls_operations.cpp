@@ -37,24 +37,26 @@ bool LoadTree(const char* path, Tree& tree)
 
 extern "C" NWStatus NWAPI NWCallsInit(void* reserved1, void* reserved2)
 {
-    if (HostState().source == nullptr) {
-        const char* setting = std::getenv(kTreeFileSetting);
-        if (setting != nullptr && IsLdapUrl(setting)) {
-            std::unique_ptr<ObjectSource> server = OpenLdapSource(setting);
-            if (server == nullptr)
-                return kHostTreeUnavailable;
-            ResetHostState(std::move(server), {});
-        } else {
-            Tree tree;
-            if (!LoadTree(setting, tree))
-                return kHostTreeUnavailable;
-            ResetHostState(std::move(tree));
+    return Guarded([&]() -> NWStatus {
+        if (HostState().source == nullptr) {
+            const char* setting = std::getenv(kTreeFileSetting);
+            if (setting != nullptr && IsLdapUrl(setting)) {
+                std::unique_ptr<ObjectSource> server = OpenLdapSource(setting);
+                if (server == nullptr)
+                    return kHostTreeUnavailable;
+                ResetHostState(std::move(server), {});
+            } else {
+                Tree tree;
+                if (!LoadTree(setting, tree))
+                    return kHostTreeUnavailable;
+                ResetHostState(std::move(tree));
+            }
         }
-    }
-    if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
-        return scripted;
-    if (reserved1 != nullptr || reserved2 != nullptr)
-        return kHostInvalidRequest;
-    HostState().clientStarted = true;
-    return kHostSuccess;
+        if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
+            return scripted;
+        if (reserved1 != nullptr || reserved2 != nullptr)
+            return kHostInvalidRequest;
+        HostState().clientStarted = true;
+        return kHostSuccess;
+    });
 }

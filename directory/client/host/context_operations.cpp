@@ -5,21 +5,25 @@
 
 extern "C" NWStatus NWAPI NWDSCreateContextHandle(NWContextHandle* context)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSCreateContextHandle"))
-        return scripted;
-    HostClientState& state = HostState();
-    if (context == nullptr || !state.unicodeTablesLoaded)
-        return kHostInvalidRequest;
-    *context = state.nextContext++;
-    state.contexts.insert(*context);
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSCreateContextHandle"))
+            return scripted;
+        HostClientState& state = HostState();
+        if (context == nullptr || !state.unicodeTablesLoaded)
+            return kHostInvalidRequest;
+        *context = state.nextContext++;
+        state.contexts.insert(*context);
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSFreeContext(NWContextHandle context)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSFreeContext"))
-        return scripted;
-    if (HostState().contexts.erase(context) == 0)
-        return kHostBadContext;
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSFreeContext"))
+            return scripted;
+        if (HostState().contexts.erase(context) == 0)
+            return kHostBadContext;
+        return kHostSuccess;
+    });
 }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "directory/client/fake_client.h"
 #include "directory/client/host/host_client.h"
 #include "directory/client/host/host_state.h"
 #include "directory/client/host/host_status.h"
@@ -159,6 +162,105 @@ TEST_F(HostClient, ReadOfAMissingObjectOrAbsentAttributes)
     EXPECT_EQ(Read(), kNoSuchAttribute);
     EXPECT_EQ(NWDSRead(context, ".App2.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result),
               kHostNoSuchEntry);
+}
+
+// A started client serving one object, with the faults given.
+void StartClient(const char* faults, NWContextHandle& context)
+{
+    Tree tree;
+    std::string problem;
+    const std::string text = std::string(R"({"objects": {".CN=App1.O=Acme": {"App:Icon Order": 4, "App:Path": "F:\\WP.EXE",
+                                          "App:Caption": "Word", "App:Administrator Notes": "N"}}, "faults": )")
+                             + faults + "}";
+    ASSERT_TRUE(ParseTree(text, tree, problem)) << problem;
+    ResetHostState(std::move(tree));
+    LocaleRecord locale{};
+    ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
+    ASSERT_EQ(NWLlocaleconv(&locale), 0);
+    ASSERT_EQ(NWInitUnicodeTables(kLocaleCodePage, kLocaleCountry), 0);
+    ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
+}
+
+// The 64 bytes of a block, first all 0xEE, after the fetch of the attribute's
+// value; the size query must have answered `reported`.
+std::string FetchedBytes(const char* attribute, std::uint32_t reported)
+{
+    NWContextHandle context = 0;
+    StartClient(("{\"reportedValueSize\": " + std::to_string(reported) + "}").c_str(), context);
+    NWBuffer request = 0;
+    NWBuffer result = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    std::uint32_t count = 0;
+    char name[kAttributeNameSize] = {};
+    std::uint32_t valueCount = 0;
+    std::uint32_t syntax = 0;
+    std::uint32_t size = 0;
+    unsigned char block[64];
+    std::memset(block, 0xEE, sizeof block);
+    EXPECT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
+    EXPECT_EQ(NWDSAllocBuf(kReadBufferSize, &result), 0);
+    EXPECT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    EXPECT_EQ(NWDSPutAttrName(context, request, attribute), 0);
+    EXPECT_EQ(NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result), 0);
+    EXPECT_EQ(NWDSGetAttrCount(context, result, &count), 0);
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_EQ(NWDSComputeAttrValSize(context, result, syntax, &size), 0);
+    EXPECT_EQ(size, reported);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, syntax, block), 0);
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+
+TEST(HostClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
+{
+    using namespace std::string_literals;
+    const auto untouched = [](std::size_t bytes) { return std::string(bytes, '\xEE'); };
+    struct Case {
+        const char* attribute;
+        std::uint32_t reported;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"App:Caption", 2, "Wo" + untouched(62)},
+        {"App:Caption", 5, "Word\0"s + untouched(59)},
+        {"App:Caption", 64, "Word\0"s + untouched(59)},
+        {"App:Icon Order", 2, "\x04\0"s + untouched(62)},
+        {"App:Path", 4, "\x09\0\0\0"s + untouched(60)},
+        {"App:Path", 0, untouched(64)},
+        {"App:Administrator Notes", 3, "\x01\0\0"s + untouched(61)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " " + std::to_string(c.reported));
+        EXPECT_EQ(FetchedBytes(c.attribute, c.reported), c.written);
+    }
+}
+
+TEST(HostClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
+{
+    // The first call of each operation after the start-up counts it under a
+    // new name, which takes memory.
+    NWContextHandle context = 0;
+    NWBuffer buffer = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    NWStreamHandle handle = 0;
+    const std::vector<std::pair<const char*, std::function<NWStatus()>>> operations = {
+        {"NWDSAllocBuf", [&] { return NWDSAllocBuf(kReadBufferSize, &buffer); }},
+        {"NWDSInitBuf", [&] { return NWDSInitBuf(context, kReadOperation, 1); }},
+        {"NWDSRead",
+         [&] { return NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, 1, &iteration, 2); }},
+        {"NWDSGetAttrCount", [&] { return NWDSGetAttrCount(context, buffer, nullptr); }},
+        {"NWDSOpenStream",
+         [&] { return NWDSOpenStream(context, ".App1.Acme", "App:Administrator Notes", 1, &handle); }},
+        {"NWDSFreeContext", [&] { return NWDSFreeContext(context); }},
+        {"NWFreeUnicodeTables", [] { return NWFreeUnicodeTables(); }},
+    };
+    for (const auto& [operation, call] : operations) {
+        SCOPED_TRACE(operation);
+        StartClient("{}", context);
+        fake_memory::FailAllocationsAbove(0);
+        const NWStatus status = call();
+        fake_memory::StopFailingAllocations();
+        EXPECT_EQ(status, kHostNotEnoughMemory);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // -603 is the one the program tells apart from the other failures.
 #pragma once
 
+#include <new>
+
 #include "directory/client/client_operations.h"
 
 inline constexpr NWStatus kHostSuccess = 0;
@@ -23,3 +25,17 @@ inline constexpr NWStatus kHostInvalidRequest = -641;  // an argument the operat
 inline constexpr NWStatus kHostInsufficientBuffer = -649;  // one value larger than the result capacity
 inline constexpr NWStatus kHostFailedAuthentication = -669;  // the bind was refused
 inline constexpr NWStatus kHostNoAccess = -672;        // the server refuses for lack of rights
+
+// Carries out an operation's work, which gives the operation's status. Memory
+// that runs out gives kHostNotEnoughMemory: no exception leaves an operation,
+// which its callers, the program and the client libraries' users, could not
+// catch.
+template <typename Work>
+NWStatus Guarded(Work work) noexcept
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return kHostNotEnoughMemory;
+    }
+}

@@ -70,34 +70,36 @@ extern "C" NWStatus NWAPI NWDSRead(NWContextHandle context, const char* objectNa
                                    std::uint32_t allAttributes, NWBuffer request, std::int32_t* iterationValue,
                                    NWBuffer result)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSRead"))
-        return scripted;
-    if (const NWStatus status =
-            CheckReadArguments(context, objectName, infoType, allAttributes, request, iterationValue, result))
-        return status;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSRead"))
+            return scripted;
+        if (const NWStatus status =
+                CheckReadArguments(context, objectName, infoType, allAttributes, request, iterationValue, result))
+            return status;
 
-    HostClientState& state = HostState();
-    HostBuffer& resultBuffer = *FindBuffer(result);
-    resultBuffer.result = ResultChunk{};
-    HeldBackResults read;
-    const NWStatus status = *iterationValue == kNoMoreIterations
-                                ? StartRead(context, objectName, request, read)
-                                : ContinueRead(context, objectName, request, *iterationValue, read);
-    state.heldBack.reset();
-    if (status != kHostSuccess)
-        return status;
+        HostClientState& state = HostState();
+        HostBuffer& resultBuffer = *FindBuffer(result);
+        resultBuffer.result = ResultChunk{};
+        HeldBackResults read;
+        const NWStatus status = *iterationValue == kNoMoreIterations
+                                    ? StartRead(context, objectName, request, read)
+                                    : ContinueRead(context, objectName, request, *iterationValue, read);
+        state.heldBack.reset();
+        if (status != kHostSuccess)
+            return status;
 
-    std::vector<ResultEntry> chunk;
-    if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, chunk))
-        return kHostInsufficientBuffer;
-    resultBuffer.result.object = read.object;
-    resultBuffer.result.entries = std::move(chunk);
-    if (read.entries.empty()) {
-        *iterationValue = kNoMoreIterations;
+        std::vector<ResultEntry> chunk;
+        if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, chunk))
+            return kHostInsufficientBuffer;
+        resultBuffer.result.object = read.object;
+        resultBuffer.result.entries = std::move(chunk);
+        if (read.entries.empty()) {
+            *iterationValue = kNoMoreIterations;
+            return kHostSuccess;
+        }
+        read.iterationValue = state.nextIterationValue++;
+        *iterationValue = read.iterationValue;
+        state.heldBack = std::move(read);
         return kHostSuccess;
-    }
-    read.iterationValue = state.nextIterationValue++;
-    *iterationValue = read.iterationValue;
-    state.heldBack = std::move(read);
-    return kHostSuccess;
+    });
 }

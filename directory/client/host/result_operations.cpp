@@ -48,74 +48,87 @@ const StoredValue& ValueOf(const ResultChunk& chunk, const ResultEntry& entry)
 
 extern "C" NWStatus NWAPI NWDSGetAttrCount(NWContextHandle context, NWBuffer result, std::uint32_t* count)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrCount"))
-        return scripted;
-    if (!IsOpenContext(context))
-        return kHostBadContext;
-    HostBuffer* buffer = FindBuffer(result);
-    if (buffer == nullptr)
-        return kHostBadBuffer;
-    if (count == nullptr)
-        return kHostInvalidRequest;
-    if (buffer->result.object == nullptr || buffer->result.countTaken)
-        return kHostBadVerb;
-    buffer->result.countTaken = true;
-    *count = static_cast<std::uint32_t>(buffer->result.entries.size());
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrCount"))
+            return scripted;
+        if (!IsOpenContext(context))
+            return kHostBadContext;
+        HostBuffer* buffer = FindBuffer(result);
+        if (buffer == nullptr)
+            return kHostBadBuffer;
+        if (count == nullptr)
+            return kHostInvalidRequest;
+        if (buffer->result.object == nullptr || buffer->result.countTaken)
+            return kHostBadVerb;
+        buffer->result.countTaken = true;
+        *count = static_cast<std::uint32_t>(buffer->result.entries.size());
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSGetAttrName(NWContextHandle context, NWBuffer result, char* name,
                                           std::uint32_t* valueCount, std::uint32_t* syntaxId)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrName"))
-        return scripted;
-    ResultChunk* chunk = nullptr;
-    if (const NWStatus status = FindResult(context, result, chunk))
-        return status;
-    if (name == nullptr || valueCount == nullptr || syntaxId == nullptr)
-        return kHostInvalidRequest;
-    if (chunk->namesTaken > 0 && chunk->valuesTaken < chunk->entries[chunk->namesTaken - 1].valueCount)
-        return kHostBadVerb;
-    if (chunk->namesTaken == chunk->entries.size())
-        return kHostBufferEmpty;
-    const ResultEntry& entry = chunk->entries[chunk->namesTaken++];
-    chunk->valuesTaken = 0;
-    std::strcpy(name, kSchema[entry.attribute].name);
-    *valueCount = static_cast<std::uint32_t>(entry.valueCount);
-    *syntaxId = static_cast<std::uint32_t>(kSchema[entry.attribute].syntax);
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrName"))
+            return scripted;
+        ResultChunk* chunk = nullptr;
+        if (const NWStatus status = FindResult(context, result, chunk))
+            return status;
+        if (name == nullptr || valueCount == nullptr || syntaxId == nullptr)
+            return kHostInvalidRequest;
+        if (chunk->namesTaken > 0 && chunk->valuesTaken < chunk->entries[chunk->namesTaken - 1].valueCount)
+            return kHostBadVerb;
+        if (chunk->namesTaken == chunk->entries.size())
+            return kHostBufferEmpty;
+        const ResultEntry& entry = chunk->entries[chunk->namesTaken++];
+        chunk->valuesTaken = 0;
+        std::strcpy(name, kSchema[entry.attribute].name);
+        *valueCount = static_cast<std::uint32_t>(entry.valueCount);
+        *syntaxId = static_cast<std::uint32_t>(kSchema[entry.attribute].syntax);
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSComputeAttrValSize(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId,
                                                  std::uint32_t* size)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSComputeAttrValSize"))
-        return scripted;
-    ResultChunk* chunk = nullptr;
-    const ResultEntry* entry = nullptr;
-    if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
-        return status;
-    if (size == nullptr)
-        return kHostInvalidRequest;
-    const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
-    *size = reported ? *reported : ValueSize(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry));
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSComputeAttrValSize"))
+            return scripted;
+        ResultChunk* chunk = nullptr;
+        const ResultEntry* entry = nullptr;
+        if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
+            return status;
+        if (size == nullptr)
+            return kHostInvalidRequest;
+        const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
+        *size = reported ? *reported : ValueSize(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry));
+        return kHostSuccess;
+    });
 }
 
 extern "C" NWStatus NWAPI NWDSGetAttrVal(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId,
                                          void* value)
 {
-    if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrVal"))
-        return scripted;
-    ResultChunk* chunk = nullptr;
-    const ResultEntry* entry = nullptr;
-    if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
-        return status;
-    if (value == nullptr)
-        return kHostInvalidRequest;
-    if (!ValueOf(*chunk, *entry).wellFormed)
-        return kHostSyntaxViolation;
-    WriteValue(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry), value);
-    ++chunk->valuesTaken;
-    return kHostSuccess;
+    return Guarded([&]() -> NWStatus {
+        if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrVal"))
+            return scripted;
+        ResultChunk* chunk = nullptr;
+        const ResultEntry* entry = nullptr;
+        if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
+            return status;
+        if (value == nullptr)
+            return kHostInvalidRequest;
+        if (!ValueOf(*chunk, *entry).wellFormed)
+            return kHostSyntaxViolation;
+        // A size query that answers a size of its own is kept to: the caller's
+        // block may hold no more.
+        const HostSyntax syntax = kSchema[entry->attribute].syntax;
+        const StoredValue& stored = ValueOf(*chunk, *entry);
+        const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
+        WriteValue(syntax, stored, value, reported ? *reported : ValueSize(syntax, stored));
+        ++chunk->valuesTaken;
+        return kHostSuccess;
+    });
 }

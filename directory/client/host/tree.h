@@ -48,7 +48,9 @@ struct FaultSettings {
     std::vector<ScriptedFailure> failures;
     std::uint32_t resultCapacity = kDefaultResultCapacity;  // bytes by the host client's measure
     bool unreadableNotes = false;                 // the notes stream opens but every read fails
-    std::optional<std::uint32_t> reportedValueSize;  // every size query answers this instead
+    // Every size query answers this instead, and a value fetch then writes at
+    // most that many bytes of the value.
+    std::optional<std::uint32_t> reportedValueSize;
 };
 
 struct Tree {

@@ -19,28 +19,43 @@ std::uint32_t ValueSize(HostSyntax syntax, const StoredValue& value)
     return 0;
 }
 
-void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination)
+namespace {
+
+// Copies what of `bytes` fits into the room left, and moves on past it.
+void Put(unsigned char*& destination, std::size_t& room, const void* bytes, std::size_t size)
+{
+    const std::size_t fitting = std::min(size, room);
+    std::memcpy(destination, bytes, fitting);
+    destination += fitting;
+    room -= fitting;
+}
+
+}  // namespace
+
+void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination, std::size_t room)
 {
     auto* bytes = static_cast<unsigned char*>(destination);
     switch (syntax) {
-    case HostSyntax::CaseIgnoreString:
-        std::memcpy(bytes, value.bytes.data(), value.bytes.size());
-        bytes[value.bytes.size()] = 0;
+    case HostSyntax::CaseIgnoreString: {
+        const unsigned char zero = 0;
+        Put(bytes, room, value.bytes.data(), value.bytes.size());
+        Put(bytes, room, &zero, sizeof zero);
         return;
+    }
     case HostSyntax::OctetString: {
-        unsigned char* data = bytes + sizeof(CountedStringRecord);
-        const CountedStringRecord record{static_cast<std::uint32_t>(value.bytes.size()), data};
-        std::memcpy(bytes, &record, sizeof record);
-        std::memcpy(data, value.bytes.data(), value.bytes.size());
+        const CountedStringRecord record{static_cast<std::uint32_t>(value.bytes.size()),
+                                         bytes + sizeof(CountedStringRecord)};
+        Put(bytes, room, &record, sizeof record);
+        Put(bytes, room, value.bytes.data(), value.bytes.size());
         return;
     }
     case HostSyntax::Integer:
-        std::memcpy(bytes, &value.number, sizeof value.number);
+        Put(bytes, room, &value.number, sizeof value.number);
         return;
     case HostSyntax::Stream: {
         const auto length = static_cast<std::uint32_t>(
             std::min<std::size_t>(StreamContent(value).size(), std::numeric_limits<std::uint32_t>::max()));
-        std::memcpy(bytes, &length, sizeof length);
+        Put(bytes, room, &length, sizeof length);
         return;
     }
     }

@@ -1,6 +1,7 @@
 // The form in which each syntax's value reaches the caller's destination.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "directory/client/host/schema.h"
@@ -9,11 +10,12 @@
 // The number of bytes that WriteValue writes for the value.
 std::uint32_t ValueSize(HostSyntax syntax, const StoredValue& value);
 
-// Writes the value to `destination`, which holds ValueSize bytes:
+// Writes the value to `destination`, at most `room` bytes of it (ValueSize
+// bytes make the whole value):
 // - a string: its bytes and a terminating zero;
 // - an octet string: a CountedStringRecord whose pointer points at the bytes,
 //   which stand right after the record;
 // - an integer: a signed 32-bit integer;
 // - a stream: a 32-bit unsigned count of the stream's bytes (at most 2^32 - 1);
 //   the bytes themselves are read through the stream.
-void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination);
+void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination, std::size_t room);

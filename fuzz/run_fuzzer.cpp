@@ -1,0 +1,94 @@
+// Fuzz target: the whole run, RunKavorine, on the scripted client, told by the
+// input (fuzz/run_script.h) what to answer. After each run it checks what
+// must always hold and aborts on a breach.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/run.h"
+#include "directory/client/fake_client.h"
+#include "fuzz/captured_output.h"
+#include "fuzz/run_checks.h"
+#include "fuzz/run_script.h"
+#include "fuzz/watched_client.h"
+
+namespace {
+
+// A larger value block than this cannot be had, as on a machine whose memory
+// is used up.
+constexpr std::size_t kLargestBlock = std::size_t{1} << 16;
+
+const std::vector<std::string> kTeardown = {"FreeBuffer(18)", "FreeBuffer(17)", "FreeContext(112)",
+                                            "FreeUnicodeTables()"};
+
+NWStatus ScriptedStatus(const FakeClient& client, const std::string& operation, int call)
+{
+    const auto scripted = client.failures.find(operation);
+    if (scripted == client.failures.end())
+        return 0;
+    const auto status = scripted->second.find(call);
+    return status == scripted->second.end() ? 0 : status->second;
+}
+
+bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)
+{
+    return calls.size() >= tail.size() && std::equal(tail.begin(), tail.end(), calls.end() - static_cast<std::ptrdiff_t>(tail.size()));
+}
+
+// The releases that the end of this run must make, last of all its calls.
+std::vector<std::string> ExpectedReleases(const FakeClient& client)
+{
+    const std::size_t allocations = client.CallsTo("NWDSAllocBuf").size();
+    if (allocations == 0)
+        return {};  // the run ended before the buffer set-up
+    if (ScriptedStatus(client, "NWDSAllocBuf", 1) != 0)
+        return {"FreeContext(112)", "FreeUnicodeTables()"};
+    if (ScriptedStatus(client, "NWDSInitBuf", 1) != 0 || ScriptedStatus(client, "NWDSAllocBuf", 2) != 0)
+        return {"FreeBuffer(17)", "FreeContext(112)", "FreeUnicodeTables()"};
+    return kTeardown;
+}
+
+void RequireReleases(const FakeClient& client)
+{
+    const std::vector<std::string> expected = ExpectedReleases(client);
+    Require(client.CallsTo("Free") == expected, "not exactly the releases of what the run obtained");
+    Require(EndsWith(client.calls, expected), "a client call after the releases");
+    Require(fake_memory::BlocksHeld() == 0, "a value block or the read block was left");
+    Require(client.handlesOpen == 0, "a stream handle was left open");
+    Require(client.descriptorsOpen == 0, "a descriptor was left open");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    RunScript script = ReadRunScript(std::string_view(reinterpret_cast<const char*>(data), size));
+    fake_memory::Reset();
+    fake_memory::LimitBlockSize(kLargestBlock);
+    fake_memory::FailBlock(script.failingBlock);
+
+    std::vector<std::string> arguments = script.arguments;
+    arguments.insert(arguments.begin(), "KAVORINE");
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+
+    WatchedRun run;
+    run.objectName = arguments.size() > 1 ? arguments[1] : std::string();
+    run.calls.reserve(64);
+    const ClientOperations scripted = InstallFakeClient(script.client);
+    const ClientOperations watched = WatchedClient(scripted, run.calls);
+
+    StartCapture();
+    if (script.largestAllocation)
+        fake_memory::FailAllocationsAbove(*script.largestAllocation);
+    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched);
+    fake_memory::StopFailingAllocations();
+    run.output = EndCapture();
+
+    RequireSoundEnd(run);
+    RequireReleases(script.client);
+    fake_memory::Reset();
+    return 0;
+}

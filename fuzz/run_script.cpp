@@ -1,0 +1,224 @@
+#include "fuzz/run_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Repeated texts stop growing at this many bytes in all.
+constexpr std::size_t kMostRepeatedBytes = std::size_t{1} << 16;
+constexpr std::int64_t kMostPointerOffset = std::int64_t{1} << 20;
+
+int HexDigit(char digit)
+{
+    if (digit >= '0' && digit <= '9')
+        return digit - '0';
+    if (digit >= 'a' && digit <= 'f')
+        return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F')
+        return digit - 'A' + 10;
+    return -1;
+}
+
+std::string Unescaped(std::string_view text)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\' || at + 1 == text.size()) {
+            bytes += text[at];
+            continue;
+        }
+        const char escape = text[++at];
+        switch (escape) {
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case '0':
+            bytes += '\0';
+            break;
+        case 'x':
+            if (at + 2 < text.size() && HexDigit(text[at + 1]) >= 0 && HexDigit(text[at + 2]) >= 0) {
+                bytes += static_cast<char>(HexDigit(text[at + 1]) * 16 + HexDigit(text[at + 2]));
+                at += 2;
+            } else {
+                bytes += 'x';
+            }
+            break;
+        default:
+            bytes += escape;
+            break;
+        }
+    }
+    return bytes;
+}
+
+// The next field of `fields`, which loses it and the blank after it.
+std::string_view NextField(std::string_view& fields)
+{
+    const std::size_t blank = fields.find(' ');
+    const std::string_view field = fields.substr(0, blank);
+    fields.remove_prefix(blank == std::string_view::npos ? fields.size() : blank + 1);
+    return field;
+}
+
+// The next field as a whole number from `lowest` to `highest`.
+std::optional<std::int64_t> NextNumber(std::string_view& fields, std::int64_t lowest, std::int64_t highest)
+{
+    const std::string_view field = NextField(fields);
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+    if (error != std::errc() || end != field.data() + field.size() || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
+constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+constexpr std::int64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
+
+std::optional<int> NextInt(std::string_view& fields)
+{
+    const auto number = NextNumber(fields, kIntMin, kIntMax);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
+}
+
+std::optional<std::uint32_t> NextUint32(std::string_view& fields)
+{
+    const auto number = NextNumber(fields, 0, kUint32Max);
+    return number ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*number)) : std::nullopt;
+}
+
+struct ScriptReader {
+    RunScript script;
+    std::size_t repeatedBytes = 0;
+
+    std::vector<FakeAttribute>& CurrentResult()
+    {
+        if (script.client.results.empty())
+            script.client.results.emplace_back();
+        return script.client.results.back();
+    }
+
+    std::string Repeated(std::size_t count, const std::string& text)
+    {
+        if (text.empty())
+            return {};
+        const std::size_t copies = std::min(count, (kMostRepeatedBytes - repeatedBytes) / text.size());
+        std::string repeated;
+        repeated.reserve(copies * text.size());
+        for (std::size_t copy = 0; copy < copies; ++copy)
+            repeated += text;
+        repeatedBytes += repeated.size();
+        return repeated;
+    }
+
+    void AddValue(std::string value)
+    {
+        if (!CurrentResult().empty())
+            CurrentResult().back().values.push_back(std::move(value));
+    }
+
+    // A call-numbered answer: CALL N.
+    template <typename Answer, typename Read>
+    void ReadAnswer(std::string_view fields, std::map<int, Answer>& answers, Read readAnswer)
+    {
+        const std::optional<int> call = NextInt(fields);
+        const auto answer = readAnswer(fields);
+        if (call && answer)
+            answers[*call] = static_cast<Answer>(*answer);
+    }
+
+    void ReadLine(std::string_view line)
+    {
+        FakeClient& client = script.client;
+        std::string_view fields = line;
+        const std::string_view keyword = NextField(fields);
+        if (keyword == "arg") {
+            // An argument of a process ends at its first zero byte.
+            const std::string argument = Unescaped(fields);
+            script.arguments.push_back(argument.substr(0, argument.find('\0')));
+        } else if (keyword == "read") {
+            client.results.emplace_back();
+        } else if (keyword == "attr") {
+            if (const std::optional<std::uint32_t> syntax = NextUint32(fields))
+                CurrentResult().push_back({Unescaped(fields), *syntax, {}});
+        } else if (keyword == "value") {
+            AddValue(Unescaped(fields));
+        } else if (keyword == "long") {
+            if (const std::optional<std::uint32_t> count = NextUint32(fields))
+                AddValue(Repeated(*count, Unescaped(fields)));
+        } else if (keyword == "notes") {
+            client.notes += Unescaped(fields);
+        } else if (keyword == "fill") {
+            if (const std::optional<std::uint32_t> count = NextUint32(fields))
+                client.notes += Repeated(*count, Unescaped(fields));
+        } else if (keyword == "fail") {
+            const std::string operation(NextField(fields));
+            const std::optional<int> call = NextInt(fields);
+            const std::optional<int> status = NextInt(fields);
+            if (call && status)
+                client.Fail(operation, *status, *call);
+        } else if (keyword == "count") {
+            ReadAnswer(fields, client.reportedCounts, NextUint32);
+        } else if (keyword == "values") {
+            ReadAnswer(fields, client.reportedValueCounts, NextUint32);
+        } else if (keyword == "size") {
+            ReadAnswer(fields, client.reportedSizes, NextUint32);
+        } else if (keyword == "iteration") {
+            ReadAnswer(fields, client.iterationValues, NextInt);
+        } else if (keyword == "deliver") {
+            ReadAnswer(fields, client.deliveredCounts, NextInt);
+        } else if (keyword == "record") {
+            const std::optional<int> call = NextInt(fields);
+            const std::optional<std::uint32_t> length = NextUint32(fields);
+            if (!call || !length)
+                return;
+            FakeRecord record{*length, std::nullopt};
+            if (fields != "null") {
+                const auto offset = NextNumber(fields, -kMostPointerOffset, kMostPointerOffset);
+                if (!offset)
+                    return;
+                record.dataOffset = static_cast<std::ptrdiff_t>(*offset);
+            }
+            client.writtenRecords[*call] = record;
+        } else if (keyword == "largest") {
+            if (const std::optional<int> largest = NextInt(fields))
+                client.largestRead = *largest;
+        } else if (keyword == "failread") {
+            if (const std::optional<int> read = NextInt(fields))
+                client.failingRead = *read;
+        } else if (keyword == "nodescriptor") {
+            client.descriptorFails = true;
+        } else if (keyword == "noblock") {
+            if (const std::optional<int> block = NextInt(fields))
+                script.failingBlock = *block;
+        } else if (keyword == "nomemory") {
+            if (const auto bytes = NextNumber(fields, 0, std::numeric_limits<std::int64_t>::max()))
+                script.largestAllocation = static_cast<std::size_t>(*bytes);
+        }
+    }
+};
+
+}  // namespace
+
+RunScript ReadRunScript(std::string_view text)
+{
+    ScriptReader reader;
+    reader.script.client.results.clear();
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        reader.ReadLine(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    if (reader.script.client.results.empty())
+        reader.script.client.results.emplace_back();
+    return std::move(reader.script);
+}
