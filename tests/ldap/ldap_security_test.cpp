@@ -140,7 +140,7 @@ TEST_F(LdapSecurity, TlsOffSendsNoBind)
     const LoggedRun logged = RunLogged(server, run, Directory());
     ExpectRun(logged.result, kAnonymousReport, 0);
     EXPECT_TRUE(Holds(logged.log, " SRCH ")) << logged.log;
-    EXPECT_FALSE(HoldsUserBind(logged.log)) << logged.log;
+    EXPECT_FALSE(Holds(logged.log, " BIND ")) << logged.log;
     EXPECT_FALSE(Holds(logged.log, kStartTls)) << logged.log;
     ExpectNoPasswordShown(logged.result);
 }
