@@ -168,10 +168,10 @@ start() {
         esac
         shift
     done
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
-    [ -z "$(ls -A "$dir")" ] || fail "$dir is not empty"
+    dir=$(realpath -m -- "$dir")
     [ ${#dir} -le 100 ] || fail "$dir is too long a path for the ldapi:// socket"
+    [ ! -e "$dir" ] || [ -z "$(ls -A "$dir")" ] || fail "$dir is not empty"
+    mkdir -p "$dir"
 
     # From here on a failed start leaves nothing behind.
     : >"$dir/server.env"

@@ -89,7 +89,7 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
 {
     EXPECT_EQ(result.standardOutput, output);
     EXPECT_EQ(result.exitStatus, 1);
-    const std::string prefix = ClientErrorLine(url, "");
+    const std::string prefix = "NetWare host client: " + url + ": ";
     EXPECT_TRUE(result.standardError.starts_with(prefix) && result.standardError.size() > prefix.size()
                 && result.standardError.find('\n') == result.standardError.size() - 1)
         << "standard error: " << result.standardError;

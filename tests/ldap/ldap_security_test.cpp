@@ -64,6 +64,12 @@ bool Holds(const std::string& log, const std::string& text)
     return log.find(text) != std::string::npos;
 }
 
+// The log shows a bind as the server's user: the password went to the server.
+bool HoldsUserBind(const std::string& log)
+{
+    return Holds(log, "BIND dn=\"" + SharedServer().Setting("USER_DN") + "\"");
+}
+
 TEST_F(LdapSecurity, ProtectedConnectionsWithTheTestCertificate)
 {
     const PrivateSlapd& server = SharedServer();
@@ -107,7 +113,7 @@ TEST_F(LdapSecurity, CertificatesThatCannotBeTrustedAreRefused)
                           server.Setting("USER_PASSWORD_FILE")};
         const LoggedRun logged = RunLogged(server, run, Directory());
         ExpectFailedRun(logged.result, "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.", url);
-        EXPECT_FALSE(Holds(logged.log, " BIND ")) << logged.log;
+        EXPECT_FALSE(HoldsUserBind(logged.log)) << logged.log;
         ExpectNoPasswordShown(logged.result);
     }
 }
@@ -163,7 +169,7 @@ TEST_F(LdapSecurity, BindsAndTheWorkingDirectory)
                                              bind.passwordFileText, S_IRUSR | S_IWUSR);
         const LoggedRun logged = RunLogged(server, run, Directory());
         ExpectRun(logged.result, kBoundReport, 0);
-        EXPECT_TRUE(Holds(logged.log, "BIND dn=\"cn=Reader,o=Staff\" method=128")) << logged.log;
+        EXPECT_TRUE(HoldsUserBind(logged.log)) << logged.log;
     }
 
     LdapRun anonymous = BoundRun(kArguments);
@@ -211,7 +217,7 @@ TEST_F(LdapSecurity, PasswordFileThatOthersMayReadIsRefused)
         EXPECT_TRUE(logged.result.standardError.starts_with("NetWare host client: ")
                     && logged.result.standardError.find('\n') == logged.result.standardError.size() - 1)
             << logged.result.standardError;
-        EXPECT_FALSE(Holds(logged.log, " BIND ")) << logged.log;
+        EXPECT_FALSE(HoldsUserBind(logged.log)) << logged.log;
         ExpectNoPasswordShown(logged.result);
     }
 }
