@@ -57,22 +57,27 @@ TEST_F(LdapNames, TypedTypelessAndRelativeNamesFindTheObject)
 TEST_F(LdapNames, NamesOfNoObject)
 {
     LoadTree(kWordPro);
-    const NameCase cases[] = {
-        {"", ".OU=WordPro.OU=Apps.O=Acme"},
-        {"", ".WordPro.Acme"},
-        {"", ".WordPro.Apps.Acme.Extra"},
-        {"", ".Nobody.Apps.Acme"},
-        // The rightmost part of a relative name is an OU, not an O.
-        {"o=Acme", "WordPro.Apps.Acme"},
-        {"o=Acme", "WordPro"},
-        // An escaped comma stays inside the part: no DN of the object.
-        {"", ".CN=WordPro\\,OU=Apps.O=Acme"},
+    struct Case {
+        const char* baseDn;  // of the URL
+        const char* name;
+        const char* dn;      // that the name stands for
     };
-    for (const NameCase& read : cases) {
+    const Case cases[] = {
+        {"", ".OU=WordPro.OU=Apps.O=Acme", "ou=WordPro,ou=Apps,o=Acme"},
+        {"", ".WordPro.Acme", "cn=WordPro,o=Acme"},
+        {"", ".WordPro.Apps.Acme.Extra", "cn=WordPro,ou=Apps,ou=Acme,o=Extra"},
+        {"", ".Nobody.Apps.Acme", "cn=Nobody,ou=Apps,o=Acme"},
+        // The rightmost part of a relative name is an OU, not an O.
+        {"o=Acme", "WordPro.Apps.Acme", "cn=WordPro,ou=Apps,ou=Acme,o=Acme"},
+        {"o=Acme", "WordPro", "cn=WordPro,o=Acme"},
+        // An escaped comma stays inside the part: no DN of the object.
+        {"", ".CN=WordPro\\,OU\\=Apps.O=Acme", "cn=WordPro\\,OU\\=Apps,o=Acme"},
+    };
+    for (const Case& read : cases) {
         SCOPED_TRACE(std::string(read.name) + " under " + read.baseDn);
         ExpectRun(ReadVersion(read.name, read.baseDn),
                   std::string("\nError! ") + read.name + "- NWDSRead returned -601.", 1,
-                  ClientErrorLine(UrlWithBase(read.baseDn), "No such object"));
+                  ClientErrorLine(UrlWithBase(read.baseDn), std::string("search of ") + read.dn + ": No such object"));
     }
 }
 
@@ -104,7 +109,8 @@ TEST_F(LdapNames, NamesThatCannotBeRead)
 {
     LoadTree(kWordPro);
     for (const char* name : {"..WordPro.Apps.Acme", ".WordPro..Acme", ".CN=.OU=Apps.O=Acme", ".=WordPro.Apps.Acme",
-                             ".WordPro.Apps.Acme\\", "."}) {
+                             ".WordPro.Apps.Acme\\", ".", ".WordPro.Apps.Acme.", ".CN=WordPro\\,OU=Apps.O=Acme",
+                             ".CN=Word+L=Pro.O=Acme", ".1CN=WordPro.O=Acme"}) {
         SCOPED_TRACE(name);
         ExpectFailedRun(ReadVersion(name), std::string("\nError! ") + name + "- NWDSRead returned -610.",
                         UrlWithBase(""));

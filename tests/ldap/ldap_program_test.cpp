@@ -101,9 +101,9 @@ ProcessResult LdapProgramTest::Run(const std::vector<std::string>& arguments, co
     return RunAgainstLdap(BoundRun(arguments), Directory());
 }
 
-std::string LdapProgramTest::NoSuchObjectError() const
+std::string LdapProgramTest::NoSuchObjectError(const std::string& dn) const
 {
-    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), "No such object");
+    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), "search of " + dn + ": No such object");
 }
 
 LdapRun LdapProgramTest::BoundRun(const std::vector<std::string>& arguments) const

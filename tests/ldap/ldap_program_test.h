@@ -46,7 +46,7 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
 class LdapProgramTest : public ProgramTest {
 protected:
     ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override;
-    std::string NoSuchObjectError() const override;
+    std::string NoSuchObjectError(const std::string& dn) const override;
 
     // That run against the shared server, its tree loaded already.
     LdapRun BoundRun(const std::vector<std::string>& arguments) const;

@@ -132,14 +132,18 @@ TEST_F(LdapSecurity, ServerWithoutStartTlsIsRefusedUnlessTlsIsOff)
     ExpectRun(RunAgainstLdap(run, Directory()), kAnonymousReport, 0);
 }
 
+// A user to bind as with NWHOST_TLS=off is refused before anything connects:
+// the run does not go on anonymously behind the user's back.
 TEST_F(LdapSecurity, TlsOffSendsNoBind)
 {
     const PrivateSlapd& server = SharedServer();
     LdapRun run = BoundRun(kArguments);
     run.tlsOff = true;
     const LoggedRun logged = RunLogged(server, run, Directory());
-    ExpectRun(logged.result, kAnonymousReport, 0);
-    EXPECT_TRUE(Holds(logged.log, " SRCH ")) << logged.log;
+    ExpectRun(logged.result, "\nNWCallsInit returned FFFFFFFF", 1,
+              "NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never sent "
+              "unprotected\n");
+    EXPECT_FALSE(Holds(logged.log, " SRCH ")) << logged.log;
     EXPECT_FALSE(Holds(logged.log, " BIND ")) << logged.log;
     EXPECT_FALSE(Holds(logged.log, kStartTls)) << logged.log;
     ExpectNoPasswordShown(logged.result);
@@ -199,7 +203,7 @@ TEST_F(LdapSecurity, BindRefused)
                                              bind.passwordFileText, S_IRUSR | S_IWUSR);
         const ProcessResult result = RunAgainstLdap(run, Directory());
         ExpectRun(result, "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -669.", 1,
-                  ClientErrorLine(url, "Invalid credentials"));
+                  ClientErrorLine(url, "bind as " + bind.user + ": Invalid credentials"));
         ExpectNoPasswordShown(result);
     }
 }

@@ -26,6 +26,7 @@ struct RunEnd {
     std::vector<std::vector<std::string>> commandLines;  // each reaching this end
     const char* output;
     int status;
+    const char* dn = nullptr;  // of the object that a run at a missing object names
 };
 
 const std::vector<std::string> kSampleTreeArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/P", "/I", "/A"};
@@ -155,8 +156,10 @@ const RunEnd kEndsWithoutFaults[] = {
 
 // A read of an object that the tree lacks.
 const RunEnd kEndsAtAMissingObject[] = {
-    {"11 no such object", "", {{".App9.OU.O", "/T"}}, "\nError! .App9.OU.O- NWDSRead returned -601.", 1},
-    {"11 no such object either", "", {{".Nobody.OU.O", "/G"}}, "\nError! .Nobody.OU.O- NWDSRead returned -601.", 1},
+    {"11 no such object", "", {{".App9.OU.O", "/T"}}, "\nError! .App9.OU.O- NWDSRead returned -601.", 1,
+     "cn=App9,ou=OU,o=O"},
+    {"11 no such object either", "", {{".Nobody.OU.O", "/G"}}, "\nError! .Nobody.OU.O- NWDSRead returned -601.", 1,
+     "cn=Nobody,ou=OU,o=O"},
 };
 
 std::string NotesOfLines(int lines)
@@ -265,27 +268,28 @@ void ProgramTest::ExpectWorkedExamplesOfTheReportLine()
     }
 }
 
-void ProgramTest::ExpectEnds(const std::span<const RunEnd> ends, const std::string& standardError)
+void ProgramTest::ExpectEnds(const std::span<const RunEnd> ends)
 {
     for (const RunEnd& run : ends) {
         const std::string tree = WriteTree(kApp1, run.faults);
         for (const std::vector<std::string>& arguments : run.commandLines) {
             SCOPED_TRACE(std::string(run.end) + ": " + CommandLine(arguments));
-            ExpectRun(Run(arguments, tree), Received(run.output), run.status, standardError);
+            ExpectRun(Run(arguments, tree), Received(run.output), run.status,
+                      run.dn != nullptr ? NoSuchObjectError(run.dn) : "");
         }
     }
 }
 
 void ProgramTest::ExpectEveryEndOfTheRun()
 {
-    ExpectEnds(kEndsThroughFaults, "");
+    ExpectEnds(kEndsThroughFaults);
     ExpectEndsOfTheRunWithoutFaults();
 }
 
 void ProgramTest::ExpectEndsOfTheRunWithoutFaults()
 {
-    ExpectEnds(kEndsWithoutFaults, "");
-    ExpectEnds(kEndsAtAMissingObject, NoSuchObjectError());
+    ExpectEnds(kEndsWithoutFaults);
+    ExpectEnds(kEndsAtAMissingObject);
 }
 
 void ProgramTest::ExpectNotesOfEverySize()

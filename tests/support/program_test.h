@@ -47,8 +47,8 @@ protected:
     virtual std::string Received(const std::string& text) const { return text; }
 
     // What the client writes on standard error when the read finds no object
-    // of the name: nothing, from a tree file.
-    virtual std::string NoSuchObjectError() const { return ""; }
+    // at the DN that the name stands for: nothing, from a tree file.
+    virtual std::string NoSuchObjectError(const std::string& /*dn*/) const { return ""; }
 
     // Writes a tree file of these objects (JSON members) and faults (a JSON
     // object, or empty) and gives its path.
@@ -72,7 +72,7 @@ protected:
     void ExpectFirstValueOfEachMultiValuedAttribute();
 
 private:
-    void ExpectEnds(std::span<const RunEnd> ends, const std::string& standardError);
+    void ExpectEnds(std::span<const RunEnd> ends);
 
     std::filesystem::path directory_;
     int files_ = 0;
