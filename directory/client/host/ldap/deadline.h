@@ -1,13 +1,17 @@
 // A bound on a blocking wait that the LDAP library cannot bound itself (the
 // TLS handshake waits as long as the server stays silent): when the time is
 // up, the connection's socket is shut down, which ends every wait on it.
+//
+// The bound is a real-time timer of the process and its signal, SIGALRM,
+// taken over for as long as the deadline lives; the host client runs in a
+// program of one thread, and one deadline at a time.
 #pragma once
+
+#include <signal.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 class Deadline {
 public:
@@ -19,12 +23,8 @@ public:
     ~Deadline();
 
     // True once the time was up before the wait ended.
-    bool Expired() const { return expired_.load(); }
+    bool Expired() const;
 
 private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::atomic<bool> expired_ = false;
-    std::thread watch_;
+    struct sigaction previousAction_ {};
 };

@@ -32,7 +32,6 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
     try {
         return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
     } catch (const std::exception& error) {
-        // No memory, or no thread for the bound on the wait.
         std::fprintf(stderr, "NetWare host client: cannot read %s: %s\n", objectName, error.what());
         return kHostNotEnoughMemory;
     }
