@@ -74,7 +74,7 @@ void RequireSoundEnd(const WatchedRun& run)
 
     Require(run.status == 1 || firstRelease < run.calls.size(), "status 0 without the teardown");
     if (firstRelease == run.calls.size())
-        return;  // an end before the buffer set-up: a start-up message, the usage screen or a missing switch
+        return;  // an end before the buffer set-up, which releases nothing
     // What was printed last before the releases: the report line, or the
     // message of the failure that ends the run.
     std::string_view last;
