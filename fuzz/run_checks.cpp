@@ -72,9 +72,16 @@ void RequireSoundEnd(const WatchedRun& run)
     Require(PrintedBetween(run, firstRelease, run.calls.size()).empty(),
             "something printed after the releases began");
 
-    if (run.status == 0) {
-        Require(firstRelease < run.calls.size() && firstRelease > 0, "status 0 without the teardown");
-        Require(IsReportLine(PrintedBetween(run, firstRelease - 1, firstRelease), run.objectName),
-                "status 0 without a report line last");
-    }
+    Require(run.status == 1 || firstRelease < run.calls.size(), "status 0 without the teardown");
+    if (firstRelease == run.calls.size())
+        return;  // an end before the buffer set-up, which releases nothing
+    // What was printed last before the releases: the report line, or the
+    // message of the failure that ends the run.
+    std::string_view last;
+    for (std::size_t call = firstRelease; call > 0 && last.empty(); --call)
+        last = PrintedBetween(run, call - 1, call);
+    if (run.status == 0)
+        Require(IsReportLine(last, run.objectName), "status 0 without a report line last");
+    else
+        Require(last.starts_with("\nError! " + run.objectName + "- "), "status 1 without an error message last");
 }

@@ -18,7 +18,9 @@ struct WatchedRun {
 void Require(bool holds, const char* breach);
 
 // The exit status is 0 or 1; nothing goes to standard error; everything
-// printed between two client calls starts with a line feed; status 0 comes
-// with a report line that starts with a line feed and the object name; once
-// the releases have begun, only releases follow and nothing is printed.
+// printed between two client calls starts with a line feed; a run that makes
+// releases ends its printing before them with the report line, which starts
+// with a line feed and the object name, and status 0, or with an error message
+// about the object and status 1; once the releases have begun, only releases
+// follow and nothing is printed.
 void RequireSoundEnd(const WatchedRun& run);

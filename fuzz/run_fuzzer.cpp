@@ -1,6 +1,7 @@
 // Fuzz target: the whole run, RunKavorine, on the scripted client, told by the
 // input (fuzz/run_script.h) what to answer. After each run it checks what
 // must always hold and aborts on a breach.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ NWStatus ScriptedStatus(const FakeClient& client, const std::string& operation, 
 
 bool EndsWith(const std::vector<std::string>& calls, const std::vector<std::string>& tail)
 {
-    return calls.size() >= tail.size() && std::equal(tail.begin(), tail.end(), calls.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    return calls.size() >= tail.size()
+           && std::equal(tail.begin(), tail.end(), calls.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 
 // The releases that the end of this run must make, last of all its calls.

@@ -107,7 +107,8 @@ std::vector<unsigned char> FormOf(std::uint32_t syntaxId, const std::string& val
         std::memcpy(form.data(), value.c_str(), value.size() + 1);
         break;
     case kFakeCounted:
-        PutRecord(form, {static_cast<std::uint32_t>(value.size()), Moved(destination, static_cast<std::ptrdiff_t>(sizeof(CountedStringRecord)))});
+        PutRecord(form, {static_cast<std::uint32_t>(value.size()),
+                         Moved(destination, static_cast<std::ptrdiff_t>(sizeof(CountedStringRecord)))});
         std::memcpy(form.data() + sizeof(CountedStringRecord), value.data(), value.size());
         break;
     case kFakeInteger: {
