@@ -36,7 +36,7 @@ package_installed=false
 clean_up() {
     if $package_installed; then
         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-            apt-get -o DPkg::Lock::Timeout=600 remove -y -qq kavorine >/dev/null || true
+            apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kavorine >/dev/null || true
     fi
     rm -rf "$work"
 }
@@ -73,9 +73,9 @@ libraries=$(ldd /usr/bin/kavorine | awk '{print $1}' | grep -vE '^(linux-vdso\.s
 man -P cat kavorine 2>/dev/null | grep -q 'kavorine .* show attribute values of an NDS Application object' \
     || fail "man kavorine does not show the manual page"
 
-echo "Debian package: remove"
+echo "Debian package: purge"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 remove -y -qq kavorine >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kavorine >/dev/null
 package_installed=false
 status=$(dpkg-query -W -f='${db:Status-Status}' kavorine 2>/dev/null || true)
 [ -z "$status" ] || [ "$status" = not-installed ] || fail "package kavorine left as $status"
