@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [key, object] : tree.objects) {
         if (names.size() == kObjectsRead)
             break;
-        names.push_back("." + key);
+        // The name as an argument of a process gives it: up to its first zero byte.
+        const std::string name = "." + key;
+        names.push_back(name.substr(0, name.find('\0')));
     }
     if (names.empty())
         names.push_back(".nobody");

@@ -40,11 +40,14 @@ run_target() {
         "${parallel[@]}" "$@" corpus >log 2>&1)
 }
 
-# The figures of a finished target, from its logs: executions, executions per
-# second and the edges covered (each summed or the largest over the processes).
+# The figures of a finished target, from the logs of its processes (with
+# --jobs, fuzz-N.log each; log repeats them): executions, executions per
+# second and the edges covered, each summed or the largest over the processes.
 figures() {
     local folder=$1
-    cat "$folder"/log "$folder"/fuzz-*.log 2>/dev/null | awk '
+    local logs=("$folder"/fuzz-*.log)
+    [ -e "${logs[0]}" ] || logs=("$folder/log")
+    cat "${logs[@]}" | awk '
         /^stat::number_of_executed_units:/ { runs += $2 }
         /^stat::average_exec_per_sec:/ { speed += $2 }
         { for (i = 1; i < NF; i++) if ($i == "cov:" && $(i + 1) > cov) cov = $(i + 1) }
@@ -72,7 +75,7 @@ for index in "${!names[@]}"; do
     if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
         failed=1
         echo "---- $name failed (status $status); the end of its log:"
-        tail -n 60 "$folder"/log "$folder"/fuzz-*.log 2>/dev/null || true
+        tail -n 80 "$folder/log" || true
         for input in $(find "$folder/artifacts" -type f ! -name 'slow-unit-*'); do
             echo "---- $name: the input in $(basename "$input"), in hexadecimal:"
             od -A x -t x1z -v "$input"
