@@ -67,7 +67,7 @@ void RunOnTree(const Tree& tree, const std::string& objectName, const std::size_
     ClientOperations host{};
     BindClientOperations(host);
     WatchedRun run;
-    run.objectName = objectName.c_str();  // as the program gets it: up to a zero byte
+    run.objectName = objectName;
     run.calls.reserve(64);
     const ClientOperations watched = WatchedClient(host, run.calls);
     const int freeBefore = LowestFreeDescriptor();
