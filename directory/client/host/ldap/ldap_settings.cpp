@@ -13,21 +13,13 @@
 
 #include "directory/client/host/ldap/ldap_module.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/schema.h"
 
 namespace {
 
 struct UrlDescriptionFree {
     void operator()(LDAPURLDesc* description) const { ldap_free_urldesc(description); }
 };
-
-std::string LowerCase(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 bool IsDn(const char* text)
 {
@@ -54,8 +46,7 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
         problem = where + "an LDAP tree URL names a server and a base DN, nothing more";
         return false;
     }
-    const std::string scheme = LowerCase(description->lud_scheme);
-    settings.transport = TransportOfScheme(scheme, true);  // NWHOST_TLS may turn StartTLS off
+    settings.transport = TransportOfScheme(description->lud_scheme, true);  // NWHOST_TLS may turn StartTLS off
     settings.baseDn = description->lud_dn != nullptr ? description->lud_dn : "";
     if (!settings.baseDn.empty() && !IsDn(settings.baseDn.c_str())) {
         problem = where + "the base DN is not a distinguished name";
@@ -172,9 +163,9 @@ Secret::~Secret()
 
 Transport TransportOfScheme(const std::string& scheme, bool startTls)
 {
-    if (scheme == "ldaps")
+    if (EqualIgnoringCase(scheme, "ldaps"))
         return Transport::Tls;
-    if (scheme == "ldapi")
+    if (EqualIgnoringCase(scheme, "ldapi"))
         return Transport::Local;
     return startTls ? Transport::StartTls : Transport::Plain;
 }

@@ -42,5 +42,6 @@ struct LdapSettings {
 // `problem` saying, in one line, what is wrong.
 bool ReadLdapSettings(const char* url, LdapSettings& settings, std::string& problem);
 
-// Transport::Tls for ldaps, Local for ldapi, else StartTls or Plain by `startTls`.
+// Transport::Tls for ldaps, Local for ldapi (in any letter case), else
+// StartTls or Plain by `startTls`.
 Transport TransportOfScheme(const std::string& scheme, bool startTls);
