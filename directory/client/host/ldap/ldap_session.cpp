@@ -184,9 +184,13 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     std::vector<std::string> names;
     for (const std::size_t attribute : attributes)
         names.push_back(LdapAttributeName(attribute));
+    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+    std::string noAttribute = LDAP_NO_ATTRS;
     std::vector<char*> requested;
     for (std::string& name : names)
         requested.push_back(name.data());
+    if (requested.empty())
+        requested.push_back(noAttribute.data());
     requested.push_back(nullptr);
 
     LDAPMessage* answer = nullptr;
