@@ -8,10 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh bench
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target kavorine >/dev/null
-program=$PWD/build-bench/kavorine
+program=$(bash bench/build-program.sh)
 
 work=$(mktemp -d)
 server=$work/server
