@@ -1,19 +1,6 @@
 #include "directory/client/host/object_name.h"
 
-#include <algorithm>
-
-namespace {
-
-std::string LowerCase(std::string_view text)
-{
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), [](char letter) {
-        return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-    });
-    return lower;
-}
-
-}  // namespace
+#include "directory/client/host/schema.h"
 
 std::optional<ObjectName> ParseObjectName(std::string_view name)
 {

@@ -16,6 +16,13 @@ bool EqualIgnoringCase(std::string_view left, std::string_view right)
     return std::ranges::equal(left, right, [](char a, char b) { return FoldCase(a) == FoldCase(b); });
 }
 
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), FoldCase);
+    return lower;
+}
+
 std::optional<std::size_t> FindSchemaAttribute(std::string_view name)
 {
     for (std::size_t index = 0; index < kSchema.size(); ++index) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The syntax identifier also says in which form a value is delivered.
@@ -40,3 +41,4 @@ std::optional<std::size_t> FindSchemaAttribute(std::string_view name);
 
 // Letter case folded for the 26 letters of ASCII; other bytes unchanged.
 bool EqualIgnoringCase(std::string_view left, std::string_view right);
+std::string LowerCase(std::string_view text);

@@ -1,6 +1,7 @@
 #include "directory/client/host/ldap/deadline.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 
 namespace {
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <signal.h>
-#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "directory/client/host/schema.h"
+
 extern "C" {
 
 // Takes one value of the attribute with this index into kSchema, its bytes as
@@ -45,15 +47,6 @@ inline bool IsLdapUrl(std::string_view tree)
     const std::size_t end = tree.find("://");
     if (end == std::string_view::npos)
         return false;
-    std::string_view scheme = tree.substr(0, end);
-    const auto is = [scheme](std::string_view name) {
-        if (scheme.size() != name.size())
-            return false;
-        for (std::size_t at = 0; at < name.size(); ++at) {
-            if ((scheme[at] | 0x20) != name[at])
-                return false;
-        }
-        return true;
-    };
-    return is("ldap") || is("ldaps") || is("ldapi");
+    const std::string_view scheme = tree.substr(0, end);
+    return EqualIgnoringCase(scheme, "ldap") || EqualIgnoringCase(scheme, "ldaps") || EqualIgnoringCase(scheme, "ldapi");
 }

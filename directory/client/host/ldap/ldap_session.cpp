@@ -102,10 +102,8 @@ NWStatus LdapSession::Connect()
     ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     socketWatch_ = {WatchSocket, ForgetSocket, &socket_};
     ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &socketWatch_);
-    connectLimit_ = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
+    const std::chrono::milliseconds connectLimit = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
     operationLimit_ = Bound(ldap_, LDAP_OPT_TIMEOUT, kOperationSeconds);
-    const auto operationSeconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_);
-    operationTimeout_ = {static_cast<time_t>(std::max<long>(1, static_cast<long>(operationSeconds.count()))), 0};
 
     // The server of the library's configuration decides the protection.
     if (server == nullptr) {
@@ -121,7 +119,7 @@ NWStatus LdapSession::Connect()
 
     // The library bounds the connect and each operation, but not a TLS
     // handshake with a server that stays silent.
-    const std::chrono::milliseconds limit = connectLimit_ + operationLimit_;
+    const std::chrono::milliseconds limit = connectLimit + operationLimit_;
     const Deadline deadline(socket_, limit);
     const Failure failure = ProtectAndBind();
     if (failure.status == kHostSuccess) {
@@ -193,13 +191,16 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         requested.push_back(noAttribute.data());
     requested.push_back(nullptr);
 
+    // The operation's bound in whole seconds, which the server is told as well.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
+    struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
     LDAPMessage* answer = nullptr;
     int result = LDAP_SUCCESS;
     bool expired = false;
     {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         result = ldap_search_ext_s(ldap_, dn->c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
-                                   nullptr, &operationTimeout_, 1, &answer);
+                                   nullptr, &searchLimit, 1, &answer);
         expired = deadline.Expired();
     }
     if (answer != nullptr)

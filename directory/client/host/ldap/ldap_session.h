@@ -60,7 +60,5 @@ private:
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
     ldap_conncb socketWatch_{};
-    std::chrono::milliseconds connectLimit_{};
     std::chrono::milliseconds operationLimit_{};
-    struct timeval operationTimeout_ {};
 };

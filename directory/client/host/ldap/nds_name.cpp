@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "directory/client/host/schema.h"
+
 namespace {
 
 struct NamePart {
@@ -70,15 +72,6 @@ std::optional<NamePart> TakePart(std::string_view& name, bool& lastPart)
     lastPart = at == name.size();
     name.remove_prefix(lastPart ? at : at + 1);
     return part;
-}
-
-std::string LowerCase(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 }  // namespace
