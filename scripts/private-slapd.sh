@@ -30,6 +30,8 @@ python=/usr/bin/python3
 
 # The LDAP tools of this script read no ldap.conf, ldaprc or LDAP* setting.
 export LDAPNOINIT=1
+# slapd and slapadd stand in /usr/sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin
 
 fail() {
     echo "private-slapd.sh: $*" >&2
