@@ -154,9 +154,14 @@ LdapSession::Failure LdapSession::ProtectAndBind()
     }
     if (settings_.bindDn.empty())
         return {};
-    berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.text().data()};
+    // The password serves one bind, and is wiped as soon as it is done: a
+    // connection made again after that cannot bind.
+    if (settings_.password.text().empty())
+        return {kHostTransportFailure, "bind as " + settings_.bindDn, "the connection was lost after the bind"};
+    berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.data()};
     const int result =
         ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    settings_.password.Wipe();
     if (result != LDAP_SUCCESS)
         return {StatusOfLdapResult(result), "bind as " + settings_.bindDn, Words(result)};
     return {};

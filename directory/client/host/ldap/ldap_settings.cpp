@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +31,20 @@ bool IsDn(const char* text)
     return status == LDAP_SUCCESS;
 }
 
+// The port of a server part (host, host:port or [address]:port), where it
+// gives one, is a number from 1 to 65535: libldap itself takes 0 for its
+// default port and a larger number as it comes.
+bool HasSoundPort(std::string_view server)
+{
+    const std::size_t colon = server.starts_with('[') ? server.find(']') + 1 : server.rfind(':');
+    if (colon == std::string_view::npos || colon >= server.size())
+        return true;
+    const std::string_view digits = server.substr(colon + 1);
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    return error == std::errc{} && end == digits.data() + digits.size() && port >= 1 && port <= 65535;
+}
+
 // The URL's scheme, server and base DN.
 bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
 {
@@ -40,6 +56,11 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
         return false;
     }
     const std::unique_ptr<LDAPURLDesc, UrlDescriptionFree> description(parsed);
+    // libldap ends a part at an escaped zero byte and drops the rest unsaid.
+    if (std::string_view(url).find("%00") != std::string_view::npos) {
+        problem = where + "a zero byte (%00) has no place in an LDAP URL";
+        return false;
+    }
     // Attributes, scope, filter and extensions would stand after a '?'; the
     // base DN holds none unescaped.
     if (std::string_view(url).find('?') != std::string_view::npos) {
@@ -54,13 +75,16 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
     }
     // The server part is the URL's own text up to its path, so that an
     // ldapi:// socket path keeps its escapes.
-    const bool hasServer = description->lud_host != nullptr && *description->lud_host != '\0';
-    if (hasServer || settings.transport == Transport::Local) {
-        const std::string_view text(url);
-        const std::size_t hostStart = text.find("://") + 3;
-        const std::size_t hostEnd = text.find_first_of("/?", hostStart);
-        settings.serverUri = std::string(text.substr(0, hostEnd));
+    const std::string_view text(url);
+    const std::size_t hostStart = text.find("://") + 3;
+    const std::size_t hostEnd = text.find_first_of("/?", hostStart);
+    if (settings.transport != Transport::Local && !HasSoundPort(text.substr(hostStart, hostEnd - hostStart))) {
+        problem = where + "the port is not a number from 1 to 65535";
+        return false;
     }
+    const bool hasServer = description->lud_host != nullptr && *description->lud_host != '\0';
+    if (hasServer || settings.transport == Transport::Local)
+        settings.serverUri = std::string(text.substr(0, hostEnd));
     settings.url = url;
     return true;
 }
@@ -79,48 +103,86 @@ bool ReadTlsSetting(LdapSettings& settings, std::string& problem)
     return true;
 }
 
-// The first line of the password file, which only its owner may read.
+// The password file's first line holds at most this many bytes, its line
+// end not counted.
+constexpr std::size_t kPasswordLimit = 4096;
+
+// Refuses a password file that is not a regular file of the user who runs
+// the program (or root's) that only its owner may read or change.
+bool IsPrivateFile(const struct stat& file, const std::string& where, std::string& problem)
+{
+    if (!S_ISREG(file.st_mode)) {
+        problem = where + "not a regular file";
+        return false;
+    }
+    if (file.st_uid != geteuid() && file.st_uid != 0) {
+        problem = where + "owned by another user (uid " + std::to_string(file.st_uid)
+                  + "); it must be the file of the user who runs the program, or root's";
+        return false;
+    }
+    if ((file.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        problem = where + "group or others can read or change it; it must be for its owner only (chmod 600)";
+        return false;
+    }
+    return true;
+}
+
+// The first line of the password file, read into the secret's own pages.
 bool ReadPasswordFile(const char* path, Secret& password, std::string& problem)
 {
     const std::string where = std::string("password file ") + path + ": ";
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opening a FIFO or a device waits for nothing with O_NONBLOCK; what was
+    // opened is checked before anything is read from it.
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor == -1) {
         problem = where + "cannot open: " + strerror(errno);
         return false;
     }
     struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(descriptor, &status) != 0) {
+        problem = where + "cannot open: " + strerror(errno);
         close(descriptor);
-        problem = where + "not a regular file";
         return false;
     }
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if (!IsPrivateFile(status, where, problem)) {
         close(descriptor);
-        problem = where + "group or others can read or change it; it must be for its owner only (chmod 600)";
         return false;
     }
-    std::string& text = password.text();
-    char chunk[256];
+    // Room for the longest line and a CR LF; reading stops at the first line end.
+    const std::size_t room = kPasswordLimit + 2;
+    if (!password.Reserve(room)) {
+        close(descriptor);
+        problem = where + "no memory to hold the password";
+        return false;
+    }
+    char* const text = password.data();
+    std::size_t size = 0;
     ssize_t got = 0;
-    while (text.find('\n') == std::string::npos && (got = read(descriptor, chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(got));
-    explicit_bzero(chunk, sizeof chunk);
+    while (size < room && (got = read(descriptor, text + size, room - size)) > 0) {
+        const bool lineEnds = std::memchr(text + size, '\n', static_cast<std::size_t>(got)) != nullptr;
+        size += static_cast<std::size_t>(got);
+        if (lineEnds)
+            break;
+    }
     const int error = errno;
     close(descriptor);
+    const void* lineEnd = std::memchr(text, '\n', size);
+    std::size_t length = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text) : size;
+    if (length > 0 && text[length - 1] == '\r')
+        --length;
+    explicit_bzero(text + length, size - length);
+    password.Resize(length);
     if (got < 0) {
+        password.Wipe();
         problem = where + "cannot read: " + strerror(error);
         return false;
     }
-    const std::size_t lineEnd = text.find('\n');
-    if (lineEnd != std::string::npos) {
-        explicit_bzero(text.data() + lineEnd, text.size() - lineEnd);
-        text.resize(lineEnd);
+    if (length > kPasswordLimit) {
+        password.Wipe();
+        problem = where + "the first line, the password, is longer than " + std::to_string(kPasswordLimit) + " bytes";
+        return false;
     }
-    if (!text.empty() && text.back() == '\r') {
-        text.back() = '\0';
-        text.pop_back();
-    }
-    if (text.empty()) {
+    if (length == 0) {
         problem = where + "the first line, the password, is empty";
         return false;
     }
@@ -155,11 +217,6 @@ bool ReadCredentials(LdapSettings& settings, std::string& problem)
 }
 
 }  // namespace
-
-Secret::~Secret()
-{
-    explicit_bzero(text_.data(), text_.size());
-}
 
 Transport TransportOfScheme(const std::string& scheme, bool startTls)
 {

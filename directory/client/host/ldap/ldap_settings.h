@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "directory/client/host/ldap/secret.h"
+
 inline constexpr const char* kUserSetting = "NWHOST_USER";
 inline constexpr const char* kPasswordFileSetting = "NWHOST_PASSWORD_FILE";
 inline constexpr const char* kTlsSetting = "NWHOST_TLS";
@@ -13,20 +15,6 @@ enum class Transport {
     Plain,     // ldap:// with NWHOST_TLS=off: anonymous reads only
     Tls,       // ldaps://
     Local,     // ldapi://, a local socket
-};
-
-// Text that is wiped from memory when it goes.
-class Secret {
-public:
-    Secret() = default;
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    ~Secret();
-    std::string& text() { return text_; }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
 };
 
 struct LdapSettings {

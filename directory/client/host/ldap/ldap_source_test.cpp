@@ -6,11 +6,15 @@
 #include <ldap.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/ldap_session.h"
@@ -135,6 +139,8 @@ TEST_F(Settings, TheUrlNamesServerTransportAndContext)
          "ou=Apps,o=Acme"},
         {"ldap:///o=Acme", "", Transport::StartTls, "o=Acme"},
         {"ldap://h/o=A%5C%2CB%20C", "ldap://h", Transport::StartTls, "o=A\\,B C"},
+        {"ldap://h:1/", "ldap://h:1", Transport::StartTls, ""},
+        {"ldap://[::1]:65535/", "ldap://[::1]:65535", Transport::StartTls, ""},
     };
     for (const Case& url : cases) {
         SCOPED_TRACE(url.url);
@@ -161,6 +167,14 @@ TEST_F(Settings, UrlsThatAreRefused)
         {"ldap://h/o=Acme????bindname=cn=x",
          "tree ldap://h/o=Acme????bindname=cn=x: an LDAP tree URL names a server and a base DN, nothing more"},
         {"ldap://h/notadn", "tree ldap://h/notadn: the base DN is not a distinguished name"},
+        {"ldap://h:0/", "tree ldap://h:0/: the port is not a number from 1 to 65535"},
+        {"ldap://h:65536/", "tree ldap://h:65536/: the port is not a number from 1 to 65535"},
+        {"ldaps://h:99999999999/o=Acme", "tree ldaps://h:99999999999/o=Acme: the port is not a number from 1 to 65535"},
+        {"ldap://h:-1/", "tree ldap://h:-1/: the port is not a number from 1 to 65535"},
+        {"ldap://[::1]:70000/", "tree ldap://[::1]:70000/: the port is not a number from 1 to 65535"},
+        {"ldap://h/%00", "tree ldap://h/%00: a zero byte (%00) has no place in an LDAP URL"},
+        {"ldap://h/o=A%00B", "tree ldap://h/o=A%00B: a zero byte (%00) has no place in an LDAP URL"},
+        {"ldap://h%00x/", "tree ldap://h%00x/: a zero byte (%00) has no place in an LDAP URL"},
     };
     for (const auto& [url, expected] : cases) {
         LdapSettings settings;
@@ -252,6 +266,89 @@ TEST_F(Settings, CredentialsThatAreRefused)
     std::string problem;
     EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
     EXPECT_EQ(problem, "NWHOST_USER and NWHOST_PASSWORD_FILE go together");
+}
+
+// The first line is read up to its bound and no further, whatever follows.
+TEST_F(Settings, PasswordOfAtMost4096Bytes)
+{
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    const std::string tooLong =
+        "password file " + (directory_ / "password").string() + ": the first line, the password, is longer than 4096 bytes";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"4096 bytes, a line end", std::string(4096, 'p') + "\nsecond line\n", true},
+        {"4096 bytes, CR LF", std::string(4096, 'p') + "\r\n", true},
+        {"4096 bytes, the end of the file", std::string(4096, 'p'), true},
+        {"4097 bytes, a line end", std::string(4097, 'p') + "\n", false},
+        {"4097 bytes, the end of the file", std::string(4097, 'p'), false},
+        {"16 MiB without a line end", std::string(std::size_t{16} << 20, 'p'), false},
+    };
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.what);
+        setenv(kPasswordFileSetting, PasswordFile(file.text, 0600).c_str(), 1);
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_EQ(ReadLdapSettings("ldaps://h/", settings, problem), file.taken);
+        if (file.taken)
+            EXPECT_EQ(settings.password.text(), std::string(4096, 'p'));
+        else
+            EXPECT_EQ(problem, tooLong);
+    }
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps gives
+// them ("rd wr mr mw me dd ..."); empty when none holds it.
+std::string FlagsOfMappingAt(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto where = reinterpret_cast<std::uintptr_t>(address);
+    bool holds = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        if (std::istringstream(line) >> std::hex >> start >> dash >> end && dash == '-')
+            holds = start <= where && where < end;
+        else if (holds && line.starts_with("VmFlags:"))
+            return line.substr(8) + " ";
+    }
+    return "";
+}
+
+// A core dump of the process holds no password, and it is wiped after use.
+TEST_F(Settings, PasswordIsKeptOutOfCoreDumps)
+{
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings settings;
+    std::string problem;
+    ASSERT_TRUE(ReadLdapSettings("ldaps://h/", settings, problem)) << problem;
+    const char* const text = settings.password.text().data();
+    EXPECT_NE(FlagsOfMappingAt(text).find(" dd "), std::string::npos) << FlagsOfMappingAt(text);
+    settings.password.Wipe();
+    EXPECT_EQ(settings.password.text(), "");
+    EXPECT_EQ(std::string_view(text, 6), std::string_view("\0\0\0\0\0\0", 6));
+}
+
+// As ssh takes its key files: the file of the user who runs the program, or
+// root's; any other owner could change the password behind the user's back.
+TEST_F(Settings, PasswordFileOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    const std::string path = PasswordFile("secret\n", 0600);
+    setenv(kPasswordFileSetting, path.c_str(), 1);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    LdapSettings settings;
+    std::string problem;
+    EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+    EXPECT_EQ(problem, "password file " + path + ": owned by another user (uid 65534); it must be the file of the "
+                       "user who runs the program, or root's");
 }
 
 }  // namespace
