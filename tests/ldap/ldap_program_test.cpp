@@ -48,7 +48,8 @@ public:
 
 ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory)
 {
-    ProcessRun process{{KAVORINE_PROGRAM}};
+    ProcessRun process{run.launcher};
+    process.command.emplace_back(KAVORINE_PROGRAM);
     process.command.insert(process.command.end(), run.arguments.begin(), run.arguments.end());
     process.directory = directory.string();
     process.notInherited = LdapAndClientSettings();
@@ -64,6 +65,12 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     if (run.shortTimeouts) {
         process.settings.push_back("LDAPNETWORK_TIMEOUT=1");
         process.settings.push_back("LDAPTIMEOUT=2");
+    }
+    for (const std::string& setting : run.settings) {
+        const std::string name = setting.substr(0, setting.find('='));
+        std::erase_if(process.settings, [&](const std::string& other) { return other.starts_with(name + "="); });
+        process.settings.push_back(setting);
+        process.notInherited.push_back(name);
     }
     process.secondsAllowed = kSecondsAllowed;
     return RunProcess(process);

@@ -21,6 +21,8 @@ struct LdapRun {
     std::optional<std::string> passwordFile = {};  // NWHOST_PASSWORD_FILE
     bool tlsOff = false;                      // NWHOST_TLS=off
     bool shortTimeouts = false;               // LDAPNETWORK_TIMEOUT=1, LDAPTIMEOUT=2
+    std::vector<std::string> settings = {};   // NAME=value, each in place of any other NAME
+    std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
 };
 
 // The program run in `directory` with the settings of `run` and no other

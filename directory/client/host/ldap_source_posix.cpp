@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,13 +116,17 @@ private:
     std::vector<std::unique_ptr<ReadObject>> reads_;
 };
 
-// The folder of the program's own file.
-std::string ProgramFolder()
+// The folder of the program's own file, which /proc/self/exe names; nullopt
+// after `problem` says why when it cannot be read (no /proc in a container or
+// a chroot). The working folder never stands in for it.
+std::optional<std::string> ProgramFolder(std::string& problem)
 {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return ".";
+    if (length <= 0) {
+        problem = std::string("the program's own file is not known (/proc/self/exe: ") + strerror(errno) + ")";
+        return std::nullopt;
+    }
     const std::string program(path, static_cast<std::size_t>(length));
     return program.substr(0, program.rfind('/'));
 }
@@ -128,8 +135,10 @@ std::string ProgramFolder()
 // program's bin folder (as installed). Never unloaded.
 const LdapModule* LoadModule(std::string& problem)
 {
-    const std::string folder = ProgramFolder();
-    for (const std::string& path : {folder + "/" + kLdapModuleFile, folder + "/../lib/kavorine/" + kLdapModuleFile}) {
+    const std::optional<std::string> folder = ProgramFolder(problem);
+    if (!folder)
+        return nullptr;
+    for (const std::string& path : {*folder + "/" + kLdapModuleFile, *folder + "/../lib/kavorine/" + kLdapModuleFile}) {
         if (access(path.c_str(), F_OK) != 0)
             continue;
         void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
@@ -141,7 +150,7 @@ const LdapModule* LoadModule(std::string& problem)
         }
         return static_cast<const LdapModule*>(module);
     }
-    problem = std::string("no ") + kLdapModuleFile + " in " + folder + " or " + folder + "/../lib/kavorine";
+    problem = std::string("no ") + kLdapModuleFile + " in " + *folder + " or " + *folder + "/../lib/kavorine";
     return nullptr;
 }
 
