@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "directory/client/host/ldap/ldap_module.h"
+#include "directory/client/host/ldap/library_configuration.h"
 #include "directory/client/host/ldap/nds_name.h"
 #include "directory/client/host/schema.h"
 
@@ -229,5 +230,6 @@ Transport TransportOfScheme(const std::string& scheme, bool startTls)
 
 bool ReadLdapSettings(const char* url, LdapSettings& settings, std::string& problem)
 {
-    return ReadUrl(url, settings, problem) && ReadTlsSetting(settings, problem) && ReadCredentials(settings, problem);
+    return ReadLibraryConfiguration(problem) && ReadUrl(url, settings, problem) && ReadTlsSetting(settings, problem)
+           && ReadCredentials(settings, problem);
 }

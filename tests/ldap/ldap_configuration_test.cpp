@@ -1,0 +1,78 @@
+// Which files of the LDAP library's configuration apply: the system's (here
+// the file that LDAPCONF names) and the user's own in the home folder do; the
+// working folder's ldaprc, .ldaprc and the file that LDAPRC names there do
+// not, since whoever may write the folder that a batch file runs in could
+// switch the certificate check off with them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_program_test.h"
+
+namespace {
+
+const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
+const std::string kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
+
+class LdapConfiguration : public LdapProgramTest {};
+
+TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
+{
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const std::filesystem::path home = Directory() / "home";
+    std::filesystem::create_directory(home);
+    // What the tests' runs would take from a file that applies: the test CA,
+    // so that the server's certificate is trusted, or no check at all.
+    const std::string trustTheTestCa = "TLS_CACERT " + server.Setting("CA_FILE") + "\n";
+    const std::string checkNothing = "TLS_REQCERT never\n";
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::string text;
+        std::vector<std::string> settings;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"ldaprc in the working folder", Directory() / "ldaprc", checkNothing, {}, false},
+        {".ldaprc in the working folder", Directory() / ".ldaprc", checkNothing, {}, false},
+        {"the file LDAPRC names, in the working folder", Directory() / "kavorine-tests-ldaprc", checkNothing,
+         {"LDAPRC=kavorine-tests-ldaprc"}, false},
+        {"ldaprc in the home folder", home / "ldaprc", trustTheTestCa, {}, true},
+        {".ldaprc in the home folder", home / ".ldaprc", trustTheTestCa, {}, true},
+        {"the file LDAPRC names, in the home folder", home / "kavorine-tests-ldaprc", trustTheTestCa,
+         {"LDAPRC=kavorine-tests-ldaprc"}, true},
+        {"the system's, as LDAPCONF names it", Directory() / "ldap.conf", trustTheTestCa,
+         {"LDAPCONF=" + (Directory() / "ldap.conf").string()}, true},
+        {"the system's, as LDAPCONF names it from the working folder", Directory() / "ldap.conf", trustTheTestCa,
+         {"LDAPCONF=ldap.conf"}, true},
+    };
+    const std::string url = server.Setting("LDAPS_URL");
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.what);
+        std::ofstream(file.file) << file.text;
+        LdapRun run = BoundRun(kArguments);
+        run.url = url;
+        run.caFile.reset();
+        run.settings = file.settings;
+        run.settings.push_back("HOME=" + home.string());
+        const std::size_t logSize = server.LogSize();
+        const ProcessResult result = RunAgainstLdap(run, Directory());
+        const bool bound = server.LogSince(logSize).find("BIND dn=\"" + server.Setting("USER_DN") + "\"")
+                           != std::string::npos;
+        std::filesystem::remove(file.file);
+        if (file.applies) {
+            ExpectRun(result, kBoundReport, 0);
+        } else {
+            ExpectFailedRun(result, "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.", url);
+        }
+        EXPECT_EQ(bound, file.applies);
+    }
+}
+
+}  // namespace
