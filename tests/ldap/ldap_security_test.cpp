@@ -81,6 +81,7 @@ TEST_F(LdapSecurity, ProtectedConnectionsWithTheTestCertificate)
     const Case cases[] = {
         {"ldaps://", "LDAPS_URL", false},
         {"ldap:// with StartTLS", "LDAP_URL", true},
+        {"ldapi://", "LDAPI_URL", false},
     };
     for (const Case& connection : cases) {
         SCOPED_TRACE(connection.what);

@@ -1,5 +1,7 @@
 #include "directory/client/host/ldap/ldap_session.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -105,18 +107,6 @@ NWStatus LdapSession::Connect()
     const std::chrono::milliseconds connectLimit = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
     operationLimit_ = Bound(ldap_, LDAP_OPT_TIMEOUT, kOperationSeconds);
 
-    // The server of the library's configuration decides the protection.
-    if (server == nullptr) {
-        char* uri = nullptr;
-        if (ldap_get_option(ldap_, LDAP_OPT_URI, &uri) == LDAP_OPT_SUCCESS && uri != nullptr) {
-            const std::string configured(uri);
-            ldap_memfree(uri);
-            const std::string scheme = configured.substr(0, configured.find(':'));
-            const bool startTls = settings_.transport != Transport::Plain;
-            settings_.transport = TransportOfScheme(scheme, startTls);
-        }
-    }
-
     // The library bounds the connect and each operation, but not a TLS
     // handshake with a server that stays silent.
     const std::chrono::milliseconds limit = connectLimit + operationLimit_;
@@ -135,6 +125,28 @@ NWStatus LdapSession::Connect()
     return failure.status;
 }
 
+LdapSession::Failure LdapSession::CheckProtection() const
+{
+    switch (settings_.transport) {
+    case Transport::StartTls:
+    case Transport::Tls:
+        if (ldap_tls_inplace(ldap_) == 0)
+            return {kHostTransportFailure, "connection", "not protected by TLS"};
+        break;
+    case Transport::Local: {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || address.ss_family != AF_UNIX)
+            return {kHostTransportFailure, "connection", "not a local socket"};
+        break;
+    }
+    case Transport::Plain:
+        break;
+    }
+    return {};
+}
+
 LdapSession::Failure LdapSession::ProtectAndBind()
 {
     // A failed TLS set-up ends the read: there is no falling back to plain LDAP.
@@ -148,10 +160,15 @@ LdapSession::Failure LdapSession::ProtectAndBind()
         if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
             return {kHostTransportFailure, "TLS connection", Words(result)};
         break;
-    case Transport::Plain:
     case Transport::Local:
+        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
+            return {kHostTransportFailure, "connection", Words(result)};
+        break;
+    case Transport::Plain:
         break;
     }
+    if (Failure unprotected = CheckProtection(); unprotected.status != kHostSuccess)
+        return unprotected;
     if (settings_.bindDn.empty())
         return {};
     // The password serves one bind, and is wiped as soon as it is done: a
@@ -175,7 +192,9 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         Report(settings_.url, std::string(objectName) + " is not a name that can be read");
         return kHostIllegalName;
     }
-    if (!connected_) {
+    // A connection that is gone, or not protected as it must be, is made
+    // again: libldap would make a plain one on its own for the search.
+    if (!connected_ || CheckProtection().status != kHostSuccess) {
         if (ldap_ != nullptr) {
             ldap_unbind_ext_s(ldap_, nullptr, nullptr);
             ldap_ = nullptr;

@@ -47,6 +47,9 @@ private:
 
     NWStatus Connect();
     Failure ProtectAndBind();
+    // The connection that was made is protected as the settings demand: by
+    // TLS for ldaps:// and StartTLS, a local socket for ldapi://.
+    Failure CheckProtection() const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
 

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "directory/client/host/ldap/ldap_module.h"
@@ -128,6 +130,41 @@ bool IsPrivateFile(const struct stat& file, const std::string& where, std::strin
     return true;
 }
 
+// For a URL without a server, the servers that the library's configuration
+// names (URI, LDAPURI) decide the protection. libldap moves on along the list
+// from a server that it cannot reach, or whose certificate it refuses, to the
+// next: so they must all be protected alike.
+bool ReadConfiguredServers(LdapSettings& settings, std::string& problem)
+{
+    if (!settings.serverUri.empty())
+        return true;
+    char* configured = nullptr;
+    if (ldap_get_option(nullptr, LDAP_OPT_URI, &configured) != LDAP_OPT_SUCCESS || configured == nullptr)
+        return true;  // the library's own default, ldap://localhost
+    const std::string servers(configured);
+    ldap_memfree(configured);
+    const bool startTls = settings.transport != Transport::Plain;
+    std::optional<Transport> transport;
+    for (std::size_t start = 0; start < servers.size();) {
+        const std::size_t end = std::min(servers.find_first_of(" ,", start), servers.size());
+        const std::string server = servers.substr(start, end - start);
+        start = end + 1;
+        if (server.empty())
+            continue;
+        const Transport own = TransportOfScheme(server.substr(0, server.find(':')), startTls);
+        if (!IsLdapUrl(server) || (transport && own != *transport)) {
+            problem = "tree " + settings.url
+                      + ": the servers that the LDAP library's configuration names are not all protected alike: "
+                      + servers;
+            return false;
+        }
+        transport = own;
+    }
+    if (transport)
+        settings.transport = *transport;
+    return true;
+}
+
 // The first line of the password file, read into the secret's own pages.
 bool ReadPasswordFile(const char* path, Secret& password, std::string& problem)
 {
@@ -231,5 +268,5 @@ Transport TransportOfScheme(const std::string& scheme, bool startTls)
 bool ReadLdapSettings(const char* url, LdapSettings& settings, std::string& problem)
 {
     return ReadLibraryConfiguration(problem) && ReadUrl(url, settings, problem) && ReadTlsSetting(settings, problem)
-           && ReadCredentials(settings, problem);
+           && ReadConfiguredServers(settings, problem) && ReadCredentials(settings, problem);
 }
