@@ -15,6 +15,8 @@
 #       USER_PASSWORD_FILE (a user that may bind), LOG_FILE.
 #       --no-tls: a server without TLS; ldap:// offers no StartTLS, and there
 #       is no ldaps:// (LDAPS_URL, LDAPS_PORT and the CA files are absent).
+#       --certificate CERT --key KEY: the server shows this certificate (PEM)
+#       with this key in place of the one the test CA signed for it.
 #       --owner PID: when process PID ends, the server is stopped and DIR
 #       removed, should nobody have done so.
 #   private-slapd.sh load DIR TREE.json
@@ -160,16 +162,20 @@ print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/ldapi")"
 }
 
 start() {
-    local dir=$1 tls=yes owner=
+    local dir=$1 tls=yes owner= certificate= key=
     shift
     while [ $# -gt 0 ]; do
         case $1 in
         --no-tls) tls=no ;;
         --owner) owner=$2; shift ;;
+        --certificate) certificate=$(realpath -- "$2"); shift ;;
+        --key) key=$(realpath -- "$2"); shift ;;
         *) fail "unknown option $1" ;;
         esac
         shift
     done
+    [ -z "$certificate$key" ] || { [ -n "$certificate" ] && [ -n "$key" ] && [ "$tls" = yes ]; } \
+        || fail "--certificate and --key go together, on a server with TLS"
     dir=$(realpath -m -- "$dir")
     [ ${#dir} -le 100 ] || fail "$dir is too long a path for the ldapi:// socket"
     [ ! -e "$dir" ] || [ -z "$(ls -A "$dir")" ] || fail "$dir is not empty"
@@ -182,6 +188,10 @@ start() {
     mkdir "$dir/slapd.d" "$dir/data"
     if [ "$tls" = yes ]; then
         make_certificates "$dir/tls"
+        if [ -n "$certificate" ]; then
+            cp -- "$certificate" "$dir/tls/server.pem"
+            cp -- "$key" "$dir/tls/server-key.pem"
+        fi
     fi
     make_user "$dir"
     config_ldif "$dir" "$tls" >"$dir/config.ldif"

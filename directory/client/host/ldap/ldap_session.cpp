@@ -92,6 +92,11 @@ std::string LdapSession::Words(int result) const
     return words;
 }
 
+std::string LdapSession::TlsWords(const TlsNotes& notes, int result) const
+{
+    return notes.Lines().empty() ? Words(result) : TlsFailureWords(notes.Lines());
+}
+
 NWStatus LdapSession::Connect()
 {
     const char* server = settings_.serverUri.empty() ? nullptr : settings_.serverUri.c_str();
@@ -151,15 +156,19 @@ LdapSession::Failure LdapSession::ProtectAndBind()
 {
     // A failed TLS set-up ends the read: there is no falling back to plain LDAP.
     switch (settings_.transport) {
-    case Transport::StartTls:
+    case Transport::StartTls: {
+        const TlsNotes notes;
         if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS)
-            return {kHostTransportFailure, "StartTLS", Words(result)};
+            return {kHostTransportFailure, "StartTLS", TlsWords(notes, result)};
         break;
-    case Transport::Tls:
+    }
+    case Transport::Tls: {
         // TLS from the start: the connect makes the handshake.
+        const TlsNotes notes;
         if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
-            return {kHostTransportFailure, "TLS connection", Words(result)};
+            return {kHostTransportFailure, "TLS connection", TlsWords(notes, result)};
         break;
+    }
     case Transport::Local:
         if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
             return {kHostTransportFailure, "connection", Words(result)};

@@ -16,6 +16,7 @@
 #include "directory/client/client_operations.h"
 #include "directory/client/host/ldap/ldap_module.h"
 #include "directory/client/host/ldap/ldap_settings.h"
+#include "directory/client/host/ldap/tls_failure.h"
 
 // The LDAP name of the schema attribute with that index, by eDirectory's rule
 // for attributes without a listed mapping: the NDS name without its colon and
@@ -52,6 +53,9 @@ private:
     Failure CheckProtection() const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
+    // The words for a TLS set-up that ended with the result: why it failed,
+    // when the library noted why, else the result's words.
+    std::string TlsWords(const TlsNotes& notes, int result) const;
 
     struct AnswerFree {
         void operator()(LDAPMessage* answer) const { ldap_msgfree(answer); }

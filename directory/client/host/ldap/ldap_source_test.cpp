@@ -15,12 +15,14 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/ldap_session.h"
 #include "directory/client/host/ldap/ldap_settings.h"
 #include "directory/client/host/ldap/ldap_status.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/ldap/tls_failure.h"
 #include "directory/client/host/schema.h"
 
 namespace {
@@ -93,6 +95,37 @@ TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
     };
     for (const auto& [result, status] : cases)
         EXPECT_EQ(StatusOfLdapResult(result), status) << result;
+}
+
+// What libldap notes while a TLS set-up fails becomes the words of the
+// client's one line: the TLS library's verify result in its own words, the
+// certificate's name escaped (a server chooses it), nothing from a note that
+// says nothing.
+TEST(TlsFailures, SayWhatTheLibraryNoted)
+{
+    const std::string hint = "; the trusted CA certificates are set by LDAPTLS_CACERT, or TLS_CACERT in ldap.conf";
+    const std::string nothingSaid = "TLS: can't connect: (unknown error code).";
+    struct Case {
+        std::vector<std::string> notes;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{"TLS: peer cert untrusted or revoked (0x402)", nothingSaid},
+         "the TLS set-up failed: The certificate is NOT trusted. The certificate chain uses expired certificate"
+             + hint},
+        {{"TLS: peer cert untrusted or revoked (0x42)", nothingSaid},
+         "the TLS set-up failed: The certificate is NOT trusted. The certificate issuer is unknown" + hint},
+        {{"TLS: hostname (127.0.0.1) does not match common name in certificate (a\n\x1b[2Jb).", nothingSaid},
+         "the TLS set-up failed: hostname (127.0.0.1) does not match common name in certificate (a\\x0A\\x1B[2Jb)"
+             + hint},
+        {{"TLS: could not use CA certificate file `/none': Error while reading file. (-64)"},
+         "the TLS set-up failed: could not use CA certificate file `/none': Error while reading file. (-64)" + hint},
+        {{"TLS: can't connect: The TLS connection was non-properly terminated."},
+         "the TLS set-up failed: The TLS connection was non-properly terminated" + hint},
+        {{nothingSaid}, "the TLS set-up failed" + hint},
+    };
+    for (const Case& failure : cases)
+        EXPECT_EQ(TlsFailureWords(failure.notes), failure.words) << failure.notes.front();
 }
 
 // Each test starts with none of the host client's LDAP settings.
@@ -272,8 +305,8 @@ TEST_F(Settings, CredentialsThatAreRefused)
 TEST_F(Settings, PasswordOfAtMost4096Bytes)
 {
     setenv(kUserSetting, "cn=Reader,o=Acme", 1);
-    const std::string tooLong =
-        "password file " + (directory_ / "password").string() + ": the first line, the password, is longer than 4096 bytes";
+    const std::string tooLong = "password file " + (directory_ / "password").string()
+                                + ": the first line, the password, is longer than 4096 bytes";
     struct Case {
         const char* what;
         std::string text;
