@@ -12,7 +12,7 @@
 namespace {
 
 // What the program wrote on standard error without the lines of the
-// sanitizers' run-time, which cannot read its settings without /proc either.
+// sanitizers' run-time, which cannot find the program's file either.
 std::string WithoutSanitizerLines(const std::string& text)
 {
     std::istringstream lines(text);
@@ -31,11 +31,9 @@ TEST_F(LdapModuleLoad, WithoutProcTheWorkingFolderIsNeverSearched)
     std::filesystem::copy_file(KAVORINE_PLANTED_MODULE, Directory() / "kavorine-ldap.so");
     const std::string url = "ldap://127.0.0.1:1/";
     LdapRun run{{".CN=WordPro.OU=Apps.O=Acme", "/T"}, url};
-    // A mount namespace of its own, with an empty file system over /proc.
-    run.launcher = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                    "mount -t tmpfs none /proc || exit 97; exec \"$0\" \"$@\""};
+    run.launcher = {"bash", KAVORINE_SOURCE_DIR "/tests/ldap/run-without-proc.sh"};
     ProcessResult result = RunAgainstLdap(run, Directory());
-    if (result.exitStatus == 97 || result.standardError.starts_with("unshare: "))
+    if (result.exitStatus == 97)
         GTEST_SKIP() << "no mount namespace to run in: " << result.standardError;
     result.standardError = WithoutSanitizerLines(result.standardError);
     ExpectRun(result, "\nNWCallsInit returned FFFFFFFF", 1,
