@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
-const std::string kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
 const std::string kHint = "; the trusted CA certificates are set by LDAPTLS_CACERT, or TLS_CACERT in ldap.conf";
 
 class LdapCertificates : public LdapProgramTest {};
@@ -48,7 +46,7 @@ TEST_F(LdapCertificates, EachRefusalSaysWhy)
         for (const auto& [urlSetting, doing] : connections) {
             SCOPED_TRACE(std::string(shown.certificate) + ", " + doing);
             const std::string url = server.Setting(urlSetting);
-            const LdapRun run{kArguments, url, (certificates / "ca.pem").string(), server.Setting("USER_DN"),
+            const LdapRun run{kBoundArguments, url, (certificates / "ca.pem").string(), server.Setting("USER_DN"),
                               server.Setting("USER_PASSWORD_FILE")};
             const std::size_t logSize = server.LogSize();
             const ProcessResult result = RunAgainstLdap(run, Directory());
@@ -57,7 +55,7 @@ TEST_F(LdapCertificates, EachRefusalSaysWhy)
                 ExpectRun(result, kBoundReport, 0);
                 EXPECT_TRUE(bound);
             } else {
-                ExpectRun(result, "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.", 1,
+                ExpectRun(result, kBoundReadUnreachable, 1,
                           ClientErrorLine(url, std::string(doing) + ": the TLS set-up failed: " + shown.why + kHint));
                 EXPECT_FALSE(bound);
             }

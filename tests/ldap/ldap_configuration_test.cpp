@@ -16,9 +16,6 @@
 
 namespace {
 
-const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
-const std::string kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
-
 class LdapConfiguration : public LdapProgramTest {};
 
 TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
@@ -56,7 +53,7 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
     for (const Case& file : cases) {
         SCOPED_TRACE(file.what);
         std::ofstream(file.file) << file.text;
-        LdapRun run = BoundRun(kArguments);
+        LdapRun run = BoundRun(kBoundArguments);
         run.url = url;
         run.caFile.reset();
         run.settings = file.settings;
@@ -69,7 +66,7 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         if (file.applies) {
             ExpectRun(result, kBoundReport, 0);
         } else {
-            ExpectFailedRun(result, "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.", url);
+            ExpectFailedRun(result, kBoundReadUnreachable, url);
         }
         EXPECT_EQ(bound, file.applies);
     }

@@ -10,6 +10,10 @@
 
 extern char** environ;
 
+const std::vector<std::string> kBoundArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
+const char* const kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
+const char* const kBoundReadUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
+
 namespace {
 
 // Longer than any bound that a test sets, shorter than the host client's own

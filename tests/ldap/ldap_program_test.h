@@ -12,6 +12,13 @@
 #include "tests/ldap/private_slapd.h"
 #include "tests/support/program_test.h"
 
+// The word processor of the sample tree with its Title and the Working
+// Directory that only a bound user may read, and the report of a bound read.
+extern const std::vector<std::string> kBoundArguments;
+extern const char* const kBoundReport;
+// The program's message when that read ends with -625.
+extern const char* const kBoundReadUnreachable;
+
 // How one run reaches its server.
 struct LdapRun {
     std::vector<std::string> arguments;

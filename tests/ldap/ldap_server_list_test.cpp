@@ -17,9 +17,6 @@
 
 namespace {
 
-const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
-const std::string kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
-
 class LdapServerList : public LdapProgramTest {};
 
 TEST_F(LdapServerList, ThatMixesProtectionsIsRefused)
@@ -49,7 +46,7 @@ TEST_F(LdapServerList, ThatMixesProtectionsIsRefused)
     };
     for (const Case& list : cases) {
         SCOPED_TRACE(list.what);
-        LdapRun run = BoundRun(kArguments);
+        LdapRun run = BoundRun(kBoundArguments);
         run.url = "ldap:///";
         run.settings = {"HOME=" + home.string()};
         if (list.environmentList)
