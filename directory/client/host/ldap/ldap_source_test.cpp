@@ -1,11 +1,14 @@
-// The parts of the LDAP source that need no server: names, settings and the
-// statuses of LDAP results. What a server answers is tested end to end
+// The parts of the LDAP source that need no server: names, settings, the
+// statuses of LDAP results and the block of SIGPIPE. What a server answers is tested end to end
 // against a private slapd (tests/ldap/).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <ldap.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "directory/client/host/ldap/ldap_settings.h"
 #include "directory/client/host/ldap/ldap_status.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/ldap/sigpipe_block.h"
 #include "directory/client/host/schema.h"
 
 namespace {
@@ -89,6 +93,93 @@ TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
     };
     for (const auto& [result, status] : cases)
         EXPECT_EQ(StatusOfLdapResult(result), status) << result;
+}
+
+volatile sig_atomic_t sigpipesDelivered = 0;
+
+extern "C" void CountSigpipe(int)
+{
+    sigpipesDelivered = sigpipesDelivered + 1;
+}
+
+// A write to a pipe whose reading end is closed: EPIPE, and SIGPIPE raised.
+int WriteToClosedPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    close(ends[0]);
+    const ssize_t written = write(ends[1], "x", 1);
+    const int error = written < 0 ? errno : 0;
+    close(ends[1]);
+    return error;
+}
+
+bool SigpipeIsBlocked()
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+bool SigpipeIsPending()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+// Under the block a write to a closed pipe fails and no SIGPIPE reaches the
+// program, whatever it had set up; after it, the program's mask, handler and
+// pending signal are as they were, and its own writes raise SIGPIPE again.
+TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
+{
+    struct sigaction counting {};
+    counting.sa_handler = CountSigpipe;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGPIPE, &counting, &previousAction), 0);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &previousMask);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+
+    struct Case {
+        const char* what;
+        bool blocked;  // by the program before the block
+        bool pending;  // a SIGPIPE of the program's own, waiting
+    };
+    const Case cases[] = {
+        {"delivered", false, false},
+        {"blocked", true, false},
+        {"blocked with one pending", true, true},
+    };
+    for (const Case& program : cases) {
+        SCOPED_TRACE(program.what);
+        pthread_sigmask(program.blocked ? SIG_BLOCK : SIG_UNBLOCK, &pipeSignal, nullptr);
+        if (program.pending)
+            raise(SIGPIPE);
+        sigpipesDelivered = 0;
+        {
+            const SigpipeBlock block;
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        }
+        EXPECT_EQ(sigpipesDelivered, 0);
+        EXPECT_EQ(SigpipeIsBlocked(), program.blocked);
+        EXPECT_EQ(SigpipeIsPending(), program.pending);
+        struct sigaction now {};
+        sigaction(SIGPIPE, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &CountSigpipe);
+
+        pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);  // delivers the pending one
+        sigpipesDelivered = 0;
+        EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        EXPECT_EQ(sigpipesDelivered, 1);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previousAction, nullptr);
 }
 
 // Each test starts with none of the host client's LDAP settings.
