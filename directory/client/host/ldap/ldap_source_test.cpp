@@ -16,10 +16,12 @@
 #include <string>
 
 #include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/dn_match.h"
 #include "directory/client/host/ldap/ldap_session.h"
 #include "directory/client/host/ldap/ldap_settings.h"
 #include "directory/client/host/ldap/ldap_status.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/ldap/shown_text.h"
 #include "directory/client/host/ldap/sigpipe_block.h"
 #include "directory/client/host/schema.h"
 
@@ -85,6 +87,7 @@ TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
         {LDAP_SERVER_DOWN, -625},
         {LDAP_CONNECT_ERROR, -625},
         {LDAP_TIMEOUT, -625},
+        {LDAP_REFERRAL, -626},
         {LDAP_INVALID_CREDENTIALS, -669},
         {LDAP_INSUFFICIENT_ACCESS, -672},
         {LDAP_NO_MEMORY, -301},
@@ -93,6 +96,62 @@ TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
     };
     for (const auto& [result, status] : cases)
         EXPECT_EQ(StatusOfLdapResult(result), status) << result;
+}
+
+TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "CN=wordpro,OU=APPS,O=acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro, ou=Apps , o=Acme", true},
+        {"cn=Word Pro,o=Acme", "cn=  Word   Pro ,o=Acme", true},
+        {"cn=Word\\,Pro,o=Acme", "cn=Word\\2cPro,o=Acme", true},
+        {"cn=\\ lead,o=Acme", "cn=lead,o=Acme", true},
+        {"cn=#04024869,o=Acme", "cn=#04024869,o=Acme", true},
+        {"", "", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme,o=More", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=Word Pro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=WordPro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,o=Acme", "cn=WordPro+l=Here,o=Acme", false},
+        {"cn=#04024869,o=Acme", "cn=Hi,o=Acme", false},
+        // ASCII letter case only: other letters must match as they are.
+        {"cn=\xc3\xa4pfel,o=Acme", "cn=\xc3\x84pfel,o=Acme", false},
+        {"cn=WordPro,o=Acme", "", false},
+        {"cn=WordPro,o=Acme", "WordPro", false},
+        {"WordPro", "WordPro", false},
+    };
+    for (const Case& pair : cases) {
+        EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
+        EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+    }
+}
+
+TEST(ShownText, EscapesControlCharactersAndCuts)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, \\ and %2F", 256, "plain words, \\ and %2F"},
+        {std::string("a\0b\tc\nd\re\x1b[31m\x7f", 15), 256, "a\\00b\\09c\\0Ad\\0De\\1B[31m\\7F"},
+        {"C1 \xc2\x9b and \xc2\x85, not \xc2\xa0 nor \xc3\xa4", 256, "C1 \\C2\\9B and \\C2\\85, not \xc2\xa0 nor \xc3\xa4"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef..."},
+        {"abcde\xc3\xa4", 6, "abcde..."},
+        {"abcd\xe2\x82\xac", 6, "abcd..."},
+        {"ab\ncd", 3, "ab\\0A..."},
+    };
+    for (const Case& text : cases)
+        EXPECT_EQ(ShownText(text.text, text.limit), text.shown) << text.text;
+    EXPECT_EQ(ShownText(std::string(1 << 20, 'x'), kShownServerText), std::string(kShownServerText, 'x') + "...");
 }
 
 volatile sig_atomic_t sigpipesDelivered = 0;
