@@ -9,6 +9,7 @@
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/ldap_session.h"
+#include "directory/client/host/ldap/shown_text.h"
 #include "directory/client/host/ldap/sigpipe_block.h"
 
 namespace {
@@ -20,7 +21,7 @@ void* OpenSession(const char* url)
         auto session = std::make_unique<LdapSession>();
         std::string problem;
         if (!ReadLdapSettings(url, session->Settings(), problem)) {
-            std::fprintf(stderr, "NetWare host client: %s\n", problem.c_str());
+            std::fprintf(stderr, "NetWare host client: %s\n", ShownText(problem).c_str());
             return nullptr;
         }
         return session.release();
