@@ -43,6 +43,11 @@ void Report(const std::string& url, const std::string& words)
     std::fprintf(stderr, "NetWare host client: %s: %s\n", ShownText(url).c_str(), ShownText(words).c_str());
 }
 
+std::string SearchOf(const std::string& dn)
+{
+    return "search of " + dn + ": ";
+}
+
 // Text that the server sent, as a line shows it.
 std::string ServerText(std::string_view text)
 {
@@ -251,17 +256,23 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     }
     if (answer != nullptr)
         answers_.emplace_back(answer);
-    const std::string searchOf = "search of " + *dn + ": ";
     if (expired) {
         connected_ = false;
-        Report(settings_.url, searchOf + "no answer in time");
+        Report(settings_.url, SearchOf(*dn) + "no answer in time");
         return kHostTransportFailure;
     }
+    if (const NWStatus status = CheckAnswer(*dn, result, answer))
+        return status;
+    return GiveValues(*dn, ldap_first_entry(ldap_, answer), names, attributes, sink, object);
+}
+
+NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage* answer)
+{
     // A base search answers with one entry or none; a server that refers
     // the search elsewhere, even in part, is not followed.
     if (result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0) {
         const std::string urls = ReferredUrls(ldap_, answer);
-        Report(settings_.url, searchOf + "the server referred the search "
+        Report(settings_.url, SearchOf(dn) + "the server referred the search "
                                   + (urls.empty() ? "elsewhere" : "to " + ServerText(urls))
                                   + "; referrals are not followed");
         return kHostReferral;
@@ -269,41 +280,46 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     if (result != LDAP_SUCCESS) {
         if (result == LDAP_SERVER_DOWN)
             connected_ = false;
-        Report(settings_.url, searchOf + Words(result));
+        Report(settings_.url, SearchOf(dn) + Words(result));
         return StatusOfLdapResult(result);
     }
     const int entries = ldap_count_entries(ldap_, answer);
     if (entries <= 0) {
-        Report(settings_.url, searchOf + Words(LDAP_NO_SUCH_OBJECT));
+        Report(settings_.url, SearchOf(dn) + Words(LDAP_NO_SUCH_OBJECT));
         return kHostNoSuchEntry;
     }
     if (entries > 1) {
-        Report(settings_.url, searchOf + "the server answered with " + std::to_string(entries) + " entries, not one");
+        Report(settings_.url,
+               SearchOf(dn) + "the server answered with " + std::to_string(entries) + " entries, not one");
         return kHostRemoteFailure;
     }
+    return kHostSuccess;
+}
 
-    // The values are handed out where the answer holds them, uncopied.
-    LDAPMessage* entry = ldap_first_entry(ldap_, answer);
+NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
+                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+{
     BerElement* reader = nullptr;
     berval entryDn{};
     const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != LDAP_SUCCESS) {
-        Report(settings_.url, searchOf + Words(LDAP_DECODING_ERROR));
-        return StatusOfLdapResult(LDAP_DECODING_ERROR);
+        Report(settings_.url, SearchOf(dn) + Words(gotDn));
+        return StatusOfLdapResult(gotDn);
     }
-    if (!SameDn({entryDn.bv_val, entryDn.bv_len}, *dn)) {
-        Report(settings_.url,
-               searchOf + "the server answered with the entry of " + ServerText({entryDn.bv_val, entryDn.bv_len}));
+    const std::string_view entryName(entryDn.bv_val, entryDn.bv_len);
+    if (!SameDn(entryName, dn)) {
+        Report(settings_.url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryName));
         return kHostRemoteFailure;
     }
+    // The values are handed out where the answer holds them, uncopied.
     for (;;) {
         berval name{};
         berval* values = nullptr;
         const int got = ldap_get_attribute_ber(ldap_, entry, reader, &name, &values);
         if (got != LDAP_SUCCESS) {
             ber_memfree(values);
-            Report(settings_.url, searchOf + Words(got));
+            Report(settings_.url, SearchOf(dn) + Words(got));
             return StatusOfLdapResult(got);
         }
         if (name.bv_val == nullptr)

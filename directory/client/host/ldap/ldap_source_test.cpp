@@ -142,7 +142,8 @@ TEST(ShownText, EscapesControlCharactersAndCuts)
     const Case cases[] = {
         {"plain words, \\ and %2F", 256, "plain words, \\ and %2F"},
         {std::string("a\0b\tc\nd\re\x1b[31m\x7f", 15), 256, "a\\00b\\09c\\0Ad\\0De\\1B[31m\\7F"},
-        {"C1 \xc2\x9b and \xc2\x85, not \xc2\xa0 nor \xc3\xa4", 256, "C1 \\C2\\9B and \\C2\\85, not \xc2\xa0 nor \xc3\xa4"},
+        {"C1 \xc2\x9b and \xc2\x85, not \xc2\xa0 nor \xc3\xa4", 256,
+         "C1 \\C2\\9B and \\C2\\85, not \xc2\xa0 nor \xc3\xa4"},
         {"abcdef", 6, "abcdef"},
         {"abcdefg", 6, "abcdef..."},
         {"abcde\xc3\xa4", 6, "abcde..."},
