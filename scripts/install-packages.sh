@@ -11,7 +11,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev
-    libldap-dev libgnutls28-dev slapd ldap-utils openssl python3)
+    libldap-dev slapd ldap-utils openssl python3 libgnutls28-dev)
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 package_packages=(mandoc dpkg-dev file man-db)
 fuzz_packages=(clang-14 libclang-rt-14-dev)

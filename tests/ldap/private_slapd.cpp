@@ -73,6 +73,14 @@ void PrivateSlapd::Load(const std::string& treePath)
     loadedTree_ = std::move(tree);
 }
 
+void PrivateSlapd::Modify(const std::string& changesPath)
+{
+    loadedTree_.clear();
+    const ProcessResult modified = Launch({"modify", directory_.string(), changesPath});
+    if (modified.exitStatus != 0)
+        throw std::runtime_error("the changes " + changesPath + " were not applied: " + modified.standardError);
+}
+
 const std::string& PrivateSlapd::Setting(const std::string& name) const
 {
     const auto setting = settings_.find(name);

@@ -32,8 +32,13 @@ public:
     // launcher's words when the tree cannot be loaded.
     void Load(const std::string& treePath);
 
+    // Applies the LDIF changes of that file to the entries; the next Load
+    // loads its tree whatever it holds.
+    void Modify(const std::string& changesPath);
+
     // What the launcher says of the server: LDAP_URL, LDAPS_URL, LDAP_PORT,
-    // CA_FILE, OTHER_CA_FILE, USER_DN, USER_PASSWORD_FILE, ...
+    // CA_FILE, OTHER_CA_FILE, CERT_FILE, KEY_FILE, USER_DN,
+    // USER_PASSWORD_FILE, ...
     const std::string& Setting(const std::string& name) const;
 
     // The server's log (BIND, SRCH, EXT, ... lines): its size, and what was

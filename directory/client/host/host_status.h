@@ -20,6 +20,7 @@ inline constexpr NWStatus kHostNoSuchAttribute = kNoSuchAttribute;
 inline constexpr NWStatus kHostIllegalName = -610;     // a name that cannot be read
 inline constexpr NWStatus kHostSyntaxViolation = -613;  // a value that its attribute's syntax cannot give
 inline constexpr NWStatus kHostTransportFailure = -625;  // no server, TLS failure, timeout, dropped connection
+inline constexpr NWStatus kHostReferral = -626;  // the server refers the read to another, which is not followed
 inline constexpr NWStatus kHostRemoteFailure = -635;   // any other failure that the server answers
 inline constexpr NWStatus kHostInvalidRequest = -641;  // an argument the operation does not take
 inline constexpr NWStatus kHostInsufficientBuffer = -649;  // one value larger than the result capacity

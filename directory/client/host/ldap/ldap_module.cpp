@@ -1,4 +1,6 @@
 // The LDAP module's record of operations, with nothing of C++ crossing it.
+// Each one runs with SIGPIPE blocked: a server that drops the connection
+// makes a write fail, and the operation ends with its status.
 #include "directory/client/host/ldap/ldap_module.h"
 
 #include <cstdio>
@@ -7,16 +9,19 @@
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/ldap_session.h"
+#include "directory/client/host/ldap/shown_text.h"
+#include "directory/client/host/ldap/sigpipe_block.h"
 
 namespace {
 
 void* OpenSession(const char* url)
 {
+    const SigpipeBlock noSigpipe;
     try {
         auto session = std::make_unique<LdapSession>();
         std::string problem;
         if (!ReadLdapSettings(url, session->Settings(), problem)) {
-            std::fprintf(stderr, "NetWare host client: %s\n", problem.c_str());
+            std::fprintf(stderr, "NetWare host client: %s\n", ShownText(problem).c_str());
             return nullptr;
         }
         return session.release();
@@ -29,6 +34,7 @@ void* OpenSession(const char* url)
 std::int32_t ReadObject(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                         LdapValueSink sink, void* object)
 {
+    const SigpipeBlock noSigpipe;
     try {
         return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
     } catch (const std::exception& error) {
@@ -39,6 +45,7 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
 
 void CloseSession(void* session)
 {
+    const SigpipeBlock noSigpipe;  // the unbind writes
     delete static_cast<LdapSession*>(session);
 }
 

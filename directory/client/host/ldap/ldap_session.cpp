@@ -4,12 +4,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "directory/client/host/host_status.h"
 #include "directory/client/host/ldap/deadline.h"
+#include "directory/client/host/ldap/dn_match.h"
 #include "directory/client/host/ldap/ldap_status.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/ldap/shown_text.h"
 #include "directory/client/host/schema.h"
 
 namespace {
@@ -20,16 +24,65 @@ constexpr int kOperationSeconds = 30;
 
 constexpr const char* kAnyEntry = "(objectClass=*)";
 
-// The attribute's name as the server gave it, without options (";binary").
-std::string_view BaseName(const berval& name)
+// The attribute's name as the server gave it, without ";binary", which
+// leaves the values' meaning as it is; nothing when the name holds any other
+// option (a language tag, ";lang-de"), whose values are not the attribute's
+// own.
+std::optional<std::string_view> PlainName(const berval& name)
 {
     const std::string_view text(name.bv_val, name.bv_len);
-    return text.substr(0, text.find(';'));
+    const std::size_t optionsStart = text.find(';');
+    for (std::size_t at = optionsStart; at != std::string_view::npos;) {
+        const std::size_t next = text.find(';', at + 1);
+        if (!EqualIgnoringCase(text.substr(at + 1, next - at - 1), "binary"))
+            return std::nullopt;
+        at = next;
+    }
+    return text.substr(0, optionsStart);
 }
 
+// Every part of the line is shown with its control characters escaped.
 void Report(const std::string& url, const std::string& words)
 {
-    std::fprintf(stderr, "NetWare host client: %s: %s\n", url.c_str(), words.c_str());
+    std::fprintf(stderr, "NetWare host client: %s: %s\n", ShownText(url).c_str(), ShownText(words).c_str());
+}
+
+std::string SearchOf(const std::string& dn)
+{
+    return "search of " + dn + ": ";
+}
+
+// Text that the server sent, as a line shows it.
+std::string ServerText(std::string_view text)
+{
+    return ShownText(text, kShownServerText);
+}
+
+struct ReaderFree {
+    void operator()(BerElement* reader) const { ber_free(reader, 0); }
+};
+
+// The URLs that the answer refers the search to: its continuation
+// references' and its result's.
+std::string ReferredUrls(LDAP* ldap, LDAPMessage* answer)
+{
+    std::string urls;
+    const auto take = [&urls](char** list) {
+        for (char** url = list; url != nullptr && *url != nullptr; ++url)
+            urls += (urls.empty() ? "" : " ") + std::string(*url);
+        ldap_memvfree(reinterpret_cast<void**>(list));
+    };
+    for (LDAPMessage* reference = ldap_first_reference(ldap, answer); reference != nullptr;
+         reference = ldap_next_reference(ldap, reference)) {
+        char** list = nullptr;
+        if (ldap_parse_reference(ldap, reference, &list, nullptr, 0) == LDAP_SUCCESS)
+            take(list);
+    }
+    int result = LDAP_SUCCESS;
+    char** list = nullptr;
+    if (ldap_parse_result(ldap, answer, &result, nullptr, nullptr, &list, nullptr, 0) == LDAP_SUCCESS)
+        take(list);
+    return urls;
 }
 
 // The library's bound for a timeout option, or `seconds` after setting it.
@@ -86,7 +139,7 @@ std::string LdapSession::Words(int result) const
     if (ldap_ != nullptr && ldap_get_option(ldap_, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS
         && diagnostic != nullptr) {
         if (*diagnostic != '\0')
-            words += std::string(" (") + diagnostic + ")";
+            words += " (" + ServerText(diagnostic) + ")";
         ldap_memfree(diagnostic);
     }
     return words;
@@ -238,36 +291,82 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     }
     if (answer != nullptr)
         answers_.emplace_back(answer);
-    LDAPMessage* entry = result == LDAP_SUCCESS ? ldap_first_entry(ldap_, answer) : nullptr;
-    if (entry == nullptr) {
-        if (result == LDAP_SUCCESS)
-            result = LDAP_NO_SUCH_OBJECT;
-        if (result == LDAP_SERVER_DOWN || expired)
-            connected_ = false;
-        Report(settings_.url, "search of " + *dn + ": " + (expired ? "no answer in time" : Words(result)));
-        return expired ? kHostTransportFailure : StatusOfLdapResult(result);
+    if (expired) {
+        connected_ = false;
+        Report(settings_.url, SearchOf(*dn) + "no answer in time");
+        return kHostTransportFailure;
     }
-    // The values are handed out where the answer holds them, uncopied.
+    if (const NWStatus status = CheckAnswer(*dn, result, answer))
+        return status;
+    return GiveValues(*dn, ldap_first_entry(ldap_, answer), names, attributes, sink, object);
+}
+
+NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage* answer)
+{
+    // A base search answers with one entry or none; a server that refers
+    // the search elsewhere, even in part, is not followed.
+    if (result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0) {
+        const std::string urls = ReferredUrls(ldap_, answer);
+        Report(settings_.url, SearchOf(dn) + "the server referred the search "
+                                  + (urls.empty() ? "elsewhere" : "to " + ServerText(urls))
+                                  + "; referrals are not followed");
+        return kHostReferral;
+    }
+    if (result != LDAP_SUCCESS) {
+        if (result == LDAP_SERVER_DOWN)
+            connected_ = false;
+        Report(settings_.url, SearchOf(dn) + Words(result));
+        return StatusOfLdapResult(result);
+    }
+    const int entries = ldap_count_entries(ldap_, answer);
+    if (entries <= 0) {
+        Report(settings_.url, SearchOf(dn) + Words(LDAP_NO_SUCH_OBJECT));
+        return kHostNoSuchEntry;
+    }
+    if (entries > 1) {
+        Report(settings_.url,
+               SearchOf(dn) + "the server answered with " + std::to_string(entries) + " entries, not one");
+        return kHostRemoteFailure;
+    }
+    return kHostSuccess;
+}
+
+NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
+                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+{
     BerElement* reader = nullptr;
     berval entryDn{};
-    if (ldap_get_dn_ber(ldap_, entry, &reader, &entryDn) != LDAP_SUCCESS) {
-        ber_free(reader, 0);
-        Report(settings_.url, "search of " + *dn + ": " + Words(LDAP_DECODING_ERROR));
-        return StatusOfLdapResult(LDAP_DECODING_ERROR);
+    const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &entryDn);
+    const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+    if (gotDn != LDAP_SUCCESS) {
+        Report(settings_.url, SearchOf(dn) + Words(gotDn));
+        return StatusOfLdapResult(gotDn);
     }
-    berval name{};
-    berval* values = nullptr;
-    while (ldap_get_attribute_ber(ldap_, entry, reader, &name, &values) == LDAP_SUCCESS && name.bv_val != nullptr) {
-        for (std::size_t index = 0; index < attributes.size(); ++index) {
-            if (!EqualIgnoringCase(BaseName(name), names[index]))
+    const std::string_view entryName(entryDn.bv_val, entryDn.bv_len);
+    if (!SameDn(entryName, dn)) {
+        Report(settings_.url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryName));
+        return kHostRemoteFailure;
+    }
+    // The values are handed out where the answer holds them, uncopied.
+    for (;;) {
+        berval name{};
+        berval* values = nullptr;
+        const int got = ldap_get_attribute_ber(ldap_, entry, reader, &name, &values);
+        if (got != LDAP_SUCCESS) {
+            ber_memfree(values);
+            Report(settings_.url, SearchOf(dn) + Words(got));
+            return StatusOfLdapResult(got);
+        }
+        if (name.bv_val == nullptr)
+            return kHostSuccess;  // the end of the attributes
+        const std::optional<std::string_view> plainName = PlainName(name);
+        for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
+            if (!EqualIgnoringCase(*plainName, names[index]))
                 continue;
             for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
                 sink(object, attributes[index], value->bv_val, value->bv_len);
             break;
         }
         ber_memfree(values);
-        values = nullptr;
     }
-    ber_free(reader, 0);
-    return kHostSuccess;
 }

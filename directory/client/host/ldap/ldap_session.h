@@ -53,6 +53,13 @@ private:
     Failure CheckProtection() const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
+    // 0 when the search's answer holds one entry and nothing else; else the
+    // status, after the line that says what came back.
+    NWStatus CheckAnswer(const std::string& dn, int result, LDAPMessage* answer);
+    // The entry's values of the attributes asked for (by these LDAP names),
+    // given to the sink, when the entry is that of `dn`; 0 or the status.
+    NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
+                        std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
     // The words for a TLS set-up that ended with the result: why it failed,
     // when the library noted why, else the result's words.
     std::string TlsWords(const TlsNotes& notes, int result) const;

@@ -1,15 +1,17 @@
-// The parts of the LDAP source that need no server: names, settings and the
-// statuses of LDAP results. What a server answers is tested end to end
+// The parts of the LDAP source that need no server: names, settings, the
+// statuses of LDAP results and the block of SIGPIPE. What a server answers is tested end to end
 // against a private slapd (tests/ldap/).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <ldap.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -18,10 +20,13 @@
 #include <vector>
 
 #include "directory/client/host/host_status.h"
+#include "directory/client/host/ldap/dn_match.h"
 #include "directory/client/host/ldap/ldap_session.h"
 #include "directory/client/host/ldap/ldap_settings.h"
 #include "directory/client/host/ldap/ldap_status.h"
 #include "directory/client/host/ldap/nds_name.h"
+#include "directory/client/host/ldap/shown_text.h"
+#include "directory/client/host/ldap/sigpipe_block.h"
 #include "directory/client/host/ldap/tls_failure.h"
 #include "directory/client/host/schema.h"
 
@@ -87,6 +92,7 @@ TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
         {LDAP_SERVER_DOWN, -625},
         {LDAP_CONNECT_ERROR, -625},
         {LDAP_TIMEOUT, -625},
+        {LDAP_REFERRAL, -626},
         {LDAP_INVALID_CREDENTIALS, -669},
         {LDAP_INSUFFICIENT_ACCESS, -672},
         {LDAP_NO_MEMORY, -301},
@@ -116,7 +122,7 @@ TEST(TlsFailures, SayWhatTheLibraryNoted)
         {{"TLS: peer cert untrusted or revoked (0x42)", nothingSaid},
          "the TLS set-up failed: The certificate is NOT trusted. The certificate issuer is unknown" + hint},
         {{"TLS: hostname (127.0.0.1) does not match common name in certificate (a\n\x1b[2Jb).", nothingSaid},
-         "the TLS set-up failed: hostname (127.0.0.1) does not match common name in certificate (a\\x0A\\x1B[2Jb)"
+         "the TLS set-up failed: hostname (127.0.0.1) does not match common name in certificate (a\\0A\\1B[2Jb)"
              + hint},
         {{"TLS: could not use CA certificate file `/none': Error while reading file. (-64)"},
          "the TLS set-up failed: could not use CA certificate file `/none': Error while reading file. (-64)" + hint},
@@ -126,6 +132,150 @@ TEST(TlsFailures, SayWhatTheLibraryNoted)
     };
     for (const Case& failure : cases)
         EXPECT_EQ(TlsFailureWords(failure.notes), failure.words) << failure.notes.front();
+}
+
+TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "CN=wordpro,OU=APPS,O=acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro, ou=Apps , o=Acme", true},
+        {"cn=Word Pro,o=Acme", "cn=  Word   Pro ,o=Acme", true},
+        {"cn=Word\\,Pro,o=Acme", "cn=Word\\2cPro,o=Acme", true},
+        {"cn=\\ lead,o=Acme", "cn=lead,o=Acme", true},
+        {"cn=#04024869,o=Acme", "cn=#04024869,o=Acme", true},
+        {"", "", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme,o=More", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=Word Pro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=WordPro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,o=Acme", "cn=WordPro+l=Here,o=Acme", false},
+        {"cn=#04024869,o=Acme", "cn=Hi,o=Acme", false},
+        // ASCII letter case only: other letters must match as they are.
+        {"cn=\xc3\xa4pfel,o=Acme", "cn=\xc3\x84pfel,o=Acme", false},
+        {"cn=WordPro,o=Acme", "", false},
+        {"cn=WordPro,o=Acme", "WordPro", false},
+        {"WordPro", "WordPro", false},
+    };
+    for (const Case& pair : cases) {
+        EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
+        EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+    }
+}
+
+TEST(ShownText, EscapesControlCharactersAndCuts)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, \\ and %2F", 256, "plain words, \\ and %2F"},
+        {std::string("a\0b\tc\nd\re\x1b[31m\x7f", 15), 256, "a\\00b\\09c\\0Ad\\0De\\1B[31m\\7F"},
+        {"C1 \xc2\x9b and \xc2\x85, not \xc2\xa0 nor \xc3\xa4", 256,
+         "C1 \\C2\\9B and \\C2\\85, not \xc2\xa0 nor \xc3\xa4"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef..."},
+        {"abcde\xc3\xa4", 6, "abcde..."},
+        {"abcd\xe2\x82\xac", 6, "abcd..."},
+        {"ab\ncd", 3, "ab\\0A..."},
+    };
+    for (const Case& text : cases)
+        EXPECT_EQ(ShownText(text.text, text.limit), text.shown) << text.text;
+    EXPECT_EQ(ShownText(std::string(1 << 20, 'x'), kShownServerText), std::string(kShownServerText, 'x') + "...");
+}
+
+volatile sig_atomic_t sigpipesDelivered = 0;
+
+extern "C" void CountSigpipe(int)
+{
+    sigpipesDelivered = sigpipesDelivered + 1;
+}
+
+// A write to a pipe whose reading end is closed: EPIPE, and SIGPIPE raised.
+int WriteToClosedPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    close(ends[0]);
+    const ssize_t written = write(ends[1], "x", 1);
+    const int error = written < 0 ? errno : 0;
+    close(ends[1]);
+    return error;
+}
+
+bool SigpipeIsBlocked()
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+bool SigpipeIsPending()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+// Under the block a write to a closed pipe fails and no SIGPIPE reaches the
+// program, whatever it had set up; after it, the program's mask, handler and
+// pending signal are as they were, and its own writes raise SIGPIPE again.
+TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
+{
+    struct sigaction counting {};
+    counting.sa_handler = CountSigpipe;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGPIPE, &counting, &previousAction), 0);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &previousMask);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+
+    struct Case {
+        const char* what;
+        bool blocked;  // by the program before the block
+        bool pending;  // a SIGPIPE of the program's own, waiting
+    };
+    const Case cases[] = {
+        {"delivered", false, false},
+        {"blocked", true, false},
+        {"blocked with one pending", true, true},
+    };
+    for (const Case& program : cases) {
+        SCOPED_TRACE(program.what);
+        pthread_sigmask(program.blocked ? SIG_BLOCK : SIG_UNBLOCK, &pipeSignal, nullptr);
+        if (program.pending)
+            raise(SIGPIPE);
+        sigpipesDelivered = 0;
+        {
+            const SigpipeBlock block;
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        }
+        EXPECT_EQ(sigpipesDelivered, 0);
+        EXPECT_EQ(SigpipeIsBlocked(), program.blocked);
+        EXPECT_EQ(SigpipeIsPending(), program.pending);
+        struct sigaction now {};
+        sigaction(SIGPIPE, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &CountSigpipe);
+
+        pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);  // delivers the pending one
+        sigpipesDelivered = 0;
+        EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        EXPECT_EQ(sigpipesDelivered, 1);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previousAction, nullptr);
 }
 
 // Each test starts with none of the host client's LDAP settings.

@@ -25,6 +25,8 @@ NWStatus StatusOfLdapResult(int result)
     case LDAP_UNAVAILABLE:
     case LDAP_BUSY:
         return kHostTransportFailure;
+    case LDAP_REFERRAL:
+        return kHostReferral;
     case LDAP_NO_MEMORY:
         return kHostNotEnoughMemory;
     default:

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "directory/client/host/ldap/shown_text.h"
 #include "directory/client/host/schema.h"
 
 namespace {
@@ -78,22 +79,17 @@ std::optional<NamePart> TakePart(std::string_view& name, bool& lastPart)
 
 std::string EscapeDnValue(std::string_view value)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
     for (std::size_t at = 0; at < value.size(); ++at) {
         const char c = value[at];
         const bool special = c == '"' || c == '+' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\\'
                              || c == '=' || (at == 0 && (c == ' ' || c == '#'))
                              || (at + 1 == value.size() && c == ' ');
-        if (c == '\0') {
-            escaped += "\\00";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            AppendHexEscape(escaped, static_cast<unsigned char>(c));  // a zero byte too
         } else if (special) {
             escaped += '\\';
             escaped += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            escaped += '\\';
-            escaped += kHex[static_cast<unsigned char>(c) >> 4];
-            escaped += kHex[static_cast<unsigned char>(c) & 0xF];
         } else {
             escaped += c;
         }

@@ -5,9 +5,10 @@
 #include <ldap.h>
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string_view>
+
+#include "directory/client/host/ldap/shown_text.h"
 
 namespace {
 
@@ -49,23 +50,12 @@ std::optional<std::string> VerifyResultWords(std::string_view note)
     return text;
 }
 
-// The text with its control characters escaped, without the blanks and the
-// full stop at its end.
-std::string Printable(std::string_view text)
+// A note as the line shows it: its control characters escaped and cut as
+// the server's words are (a certificate's name is the server's choice),
+// without the blanks and the full stop at its end.
+std::string Shown(std::string_view note)
 {
-    text = text.substr(0, text.find_last_not_of(" .") + 1);
-    std::string printable;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            printable += escape;
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
+    return ShownText(note.substr(0, note.find_last_not_of(" .") + 1), kShownServerText);
 }
 
 }  // namespace
@@ -96,11 +86,11 @@ std::string TlsFailureWords(const std::vector<std::string>& notes)
     for (const std::string& note : notes) {
         const std::string_view text(note);
         if (text.starts_with(kCannotConnect)) {
-            cannotConnect = Printable(text.substr(kCannotConnect.size()));
+            cannotConnect = Shown(text.substr(kCannotConnect.size()));
         } else if (const std::optional<std::string> verifyResult = VerifyResultWords(text)) {
-            why += (why.empty() ? "" : "; ") + Printable(*verifyResult);
+            why += (why.empty() ? "" : "; ") + Shown(*verifyResult);
         } else {
-            why += (why.empty() ? "" : "; ") + Printable(text.substr(text.starts_with("TLS: ") ? 5 : 3));
+            why += (why.empty() ? "" : "; ") + Shown(text.substr(text.starts_with("TLS: ") ? 5 : 3));
         }
     }
     // The TLS library's words for an error that it does not know say nothing.

@@ -28,6 +28,7 @@ private:
 };
 
 // For a TLS set-up that left notes: "the TLS set-up failed: " and why, as
-// the notes tell, then where the trusted CA certificates are set. Control
-// characters (a certificate's name may hold any) are escaped.
+// the notes tell, then where the trusted CA certificates are set. Each note
+// is shown as the server's words are (a certificate's name may hold any
+// bytes): escaped and cut.
 std::string TlsFailureWords(const std::vector<std::string>& notes);
