@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures KAVORINE on the host client with hyperfine, each run side by side
+# Measures KAVORINE on nwclient with hyperfine, each run side by side
 # in one hyperfine run with what it is compared with, and prints the mean wall
 # time of each command, its ratio to the first command of its comparison, and
 # its peak memory (GNU time, one more run):

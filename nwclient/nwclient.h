@@ -1,4 +1,4 @@
-// The host client: every NetWare client operation that KAVORINE uses, carried
+// nwclient: every NetWare client operation that KAVORINE uses, carried
 // out against a directory tree read from a JSON file or kept by an LDAP server.
 //
 // The tree is named by the environment setting NWHOST_TREE: a JSON tree file,

@@ -1,4 +1,4 @@
-// The host client's own checks of how it is called, and its name matching.
+// nwclient's own checks of how it is called, and its name matching.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "directory/client/fake_client.h"
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/object_name.h"
-#include "directory/client/host/result_measure.h"
-#include "directory/client/host/tree_file.h"
+#include "tests/doubles/fake_client.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/tree/object_name.h"
+#include "nwclient/state/result_measure.h"
+#include "nwclient/tree/tree_file.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(ObjectNames, MatchAsTheDirectoryMatchesThem)
 }
 
 // A started client with one object, its context and its two buffers.
-class HostClient : public ::testing::Test {
+class NwClient : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,7 +55,7 @@ protected:
                                   "faults": {"fail": [{"operation": "NWDSGetAttrCount", "call": 3, "status": -9}]}})",
                               tree, problem))
             << problem;
-        ResetHostState(std::move(tree));
+        ResetClientState(std::move(tree));
         LocaleRecord locale{};
         ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
         ASSERT_EQ(NWLlocaleconv(&locale), 0);
@@ -63,7 +63,7 @@ protected:
         std::int32_t second;
         std::memcpy(&first, locale.bytes + kLocaleFirstValueOffset, sizeof first);
         std::memcpy(&second, locale.bytes + kLocaleSecondValueOffset, sizeof second);
-        EXPECT_EQ(NWInitUnicodeTables(second, first), kHostInvalidRequest);
+        EXPECT_EQ(NWInitUnicodeTables(second, first), kClientInvalidRequest);
         ASSERT_EQ(NWInitUnicodeTables(first, second), 0);
         ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
         ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
@@ -85,24 +85,24 @@ protected:
     std::uint32_t syntax = 0;
 };
 
-TEST_F(HostClient, BuffersAndTheReadTakeOnlyWhatTheProgramPromises)
+TEST_F(NwClient, BuffersAndTheReadTakeOnlyWhatTheProgramPromises)
 {
     NWBuffer other = 0;
-    EXPECT_EQ(NWDSAllocBuf(4095, &other), kHostInvalidRequest);
-    EXPECT_EQ(NWDSPutAttrName(context, request, "App:Path"), kHostBadVerb);  // not prepared yet
-    EXPECT_EQ(NWDSInitBuf(context, 4, request), kHostBadVerb);
-    EXPECT_EQ(NWDSInitBuf(context + 1, kReadOperation, request), kHostBadContext);
+    EXPECT_EQ(NWDSAllocBuf(4095, &other), kClientInvalidRequest);
+    EXPECT_EQ(NWDSPutAttrName(context, request, "App:Path"), kClientBadVerb);  // not prepared yet
+    EXPECT_EQ(NWDSInitBuf(context, 4, request), kClientBadVerb);
+    EXPECT_EQ(NWDSInitBuf(context + 1, kReadOperation, request), kClientBadContext);
     ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
-    EXPECT_EQ(Read(), kHostBadVerb);  // no name in the request
+    EXPECT_EQ(Read(), kClientBadVerb);  // no name in the request
     ASSERT_EQ(NWDSPutAttrName(context, request, "App:Path"), 0);
-    EXPECT_EQ(Read(0, kRequestedOnly), kHostInvalidRequest);
-    EXPECT_EQ(Read(kNamesAndValues, 1), kHostInvalidRequest);
+    EXPECT_EQ(Read(0, kRequestedOnly), kClientInvalidRequest);
+    EXPECT_EQ(Read(kNamesAndValues, 1), kClientInvalidRequest);
     EXPECT_EQ(NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, request),
-              kHostBadVerb);
+              kClientBadVerb);
     EXPECT_EQ(Read(), 0);
 }
 
-TEST_F(HostClient, ResultIsTakenOutInItsOwnOrder)
+TEST_F(NwClient, ResultIsTakenOutInItsOwnOrder)
 {
     ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
     ASSERT_EQ(NWDSPutAttrName(context, request, "app:icon order"), 0);
@@ -110,24 +110,24 @@ TEST_F(HostClient, ResultIsTakenOutInItsOwnOrder)
     ASSERT_EQ(Read(), 0);
     EXPECT_EQ(iteration, kNoMoreIterations);
 
-    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBadVerb);  // count first
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBadVerb);  // count first
     std::uint32_t count = 0;
     ASSERT_EQ(NWDSGetAttrCount(context, result, &count), 0);
     EXPECT_EQ(count, 2u);
     std::int32_t number = 0;
-    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kHostBadVerb);  // name first
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kClientBadVerb);  // name first
 
     ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
     EXPECT_STREQ(name, "App:Icon Order");
     EXPECT_EQ(valueCount, 2u);
     EXPECT_EQ(syntax, 8u);
-    EXPECT_EQ(NWDSGetAttrVal(context, result, 9, &number), kHostBadSyntax);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 9, &number), kClientBadSyntax);
     ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
     EXPECT_EQ(number, 4);
-    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBadVerb);  // a value is left
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBadVerb);  // a value is left
     ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
     EXPECT_EQ(number, 5);
-    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kHostBufferEmpty);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kClientBufferEmpty);
 
     ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
     EXPECT_STREQ(name, "App:Path");
@@ -141,10 +141,10 @@ TEST_F(HostClient, ResultIsTakenOutInItsOwnOrder)
     EXPECT_EQ(record.length, 9u);
     EXPECT_EQ(record.data, block + sizeof record);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data), record.length), "F:\\WP.EXE");
-    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kHostBufferEmpty);
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBufferEmpty);
 }
 
-TEST_F(HostClient, ScriptedFailureHitsOnlyItsCall)
+TEST_F(NwClient, ScriptedFailureHitsOnlyItsCall)
 {
     ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
     ASSERT_EQ(NWDSPutAttrName(context, request, "App:Caption"), 0);
@@ -155,13 +155,13 @@ TEST_F(HostClient, ScriptedFailureHitsOnlyItsCall)
     }
 }
 
-TEST_F(HostClient, ReadOfAMissingObjectOrAbsentAttributes)
+TEST_F(NwClient, ReadOfAMissingObjectOrAbsentAttributes)
 {
     ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
     ASSERT_EQ(NWDSPutAttrName(context, request, "App:GUID"), 0);
     EXPECT_EQ(Read(), kNoSuchAttribute);
     EXPECT_EQ(NWDSRead(context, ".App2.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result),
-              kHostNoSuchEntry);
+              kClientNoSuchEntry);
 }
 
 // A started client serving one object, with the faults given.
@@ -173,7 +173,7 @@ void StartClient(const char* faults, NWContextHandle& context)
                                           "App:Caption": "Word", "App:Administrator Notes": "N"}}, "faults": )")
                              + faults + "}";
     ASSERT_TRUE(ParseTree(text, tree, problem)) << problem;
-    ResetHostState(std::move(tree));
+    ResetClientState(std::move(tree));
     LocaleRecord locale{};
     ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
     ASSERT_EQ(NWLlocaleconv(&locale), 0);
@@ -210,7 +210,7 @@ std::string FetchedBytes(const char* attribute, std::uint32_t reported)
     return std::string(reinterpret_cast<const char*>(block), sizeof block);
 }
 
-TEST(HostClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
+TEST(ClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
 {
     using namespace std::string_literals;
     const auto untouched = [](std::size_t bytes) { return std::string(bytes, '\xEE'); };
@@ -234,7 +234,7 @@ TEST(HostClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
     }
 }
 
-TEST(HostClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
+TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
 {
     // The first call of each operation after the start-up counts it under a
     // new name, which takes memory.
@@ -259,7 +259,7 @@ TEST(HostClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
         fake_memory::FailAllocationsAbove(0);
         const NWStatus status = call();
         fake_memory::StopFailingAllocations();
-        EXPECT_EQ(status, kHostNotEnoughMemory);
+        EXPECT_EQ(status, kClientNotEnoughMemory);
     }
 }
 

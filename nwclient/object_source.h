@@ -1,4 +1,4 @@
-// Where the host client's objects come from: the JSON tree (a tree file or the
+// Where nwclient's objects come from: the JSON tree (a tree file or the
 // sample tree) or an LDAP server. The client's operations ask a source for an
 // object and serve what it gives; nothing else of a source reaches them.
 #pragma once
@@ -8,7 +8,7 @@
 #include <span>
 
 #include "directory/client/client_operations.h"
-#include "directory/client/host/tree.h"
+#include "nwclient/tree/tree.h"
 
 class ObjectSource {
 public:

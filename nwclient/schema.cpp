@@ -1,4 +1,4 @@
-#include "directory/client/host/schema.h"
+#include "nwclient/schema.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// The part of the directory schema that the host client knows: the nine
+// The part of the directory schema that nwclient knows: the nine
 // application attributes, each with its syntax.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string_view>
 
 // The syntax identifier also says in which form a value is delivered.
-enum class HostSyntax : std::uint32_t {
+enum class Syntax : std::uint32_t {
     CaseIgnoreString = 3,  // a zero-terminated string written to the destination
     Integer = 8,           // a signed 32-bit integer
     OctetString = 9,       // a counted-string record, the bytes right after it
@@ -19,21 +19,21 @@ enum class HostSyntax : std::uint32_t {
 
 struct SchemaAttribute {
     const char* name;  // spelled as the schema spells it
-    HostSyntax syntax;
+    Syntax syntax;
 };
 
 inline constexpr std::size_t kSchemaAttributeCount = 9;
 
 inline constexpr std::array<SchemaAttribute, kSchemaAttributeCount> kSchema{{
-    {"App:Administrator Notes", HostSyntax::Stream},
-    {"App:Caption", HostSyntax::CaseIgnoreString},
-    {"App:Description", HostSyntax::CaseIgnoreString},
-    {"App:GUID", HostSyntax::OctetString},
-    {"App:Icon Order", HostSyntax::Integer},
-    {"App:Path", HostSyntax::OctetString},
-    {"App:Parameters", HostSyntax::OctetString},
-    {"App:Version String", HostSyntax::OctetString},
-    {"App:Working Directory", HostSyntax::OctetString},
+    {"App:Administrator Notes", Syntax::Stream},
+    {"App:Caption", Syntax::CaseIgnoreString},
+    {"App:Description", Syntax::CaseIgnoreString},
+    {"App:GUID", Syntax::OctetString},
+    {"App:Icon Order", Syntax::Integer},
+    {"App:Path", Syntax::OctetString},
+    {"App:Parameters", Syntax::OctetString},
+    {"App:Version String", Syntax::OctetString},
+    {"App:Working Directory", Syntax::OctetString},
 }};
 
 // The schema attribute of that name, compared without regard to letter case.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A private slapd on 127.0.0.1 that serves host client tree files over LDAP,
+# A private slapd on 127.0.0.1 that serves nwclient tree files over LDAP,
 # for the LDAP tests, scripts/run-ldap-sample.sh and measurements. Everything
 # it makes and keeps is in its folder; it listens on ports that the kernel
 # gives and never touches a system slapd or the machine's LDAP settings.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds KAVORINE for this machine and reads one application object of the
-# sample tree that the host client serves when no tree file is named.
+# sample tree that nwclient serves when no tree file is named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,4 +1,4 @@
-// The binding for systems other than Windows: the host client's operations,
+// The binding for systems other than Windows: nwclient's operations,
 // and POSIX file descriptors for the notes stream, whose handle is itself a
 // file descriptor.
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "directory/client/binding.h"
-#include "directory/client/host/host_client.h"
+#include "nwclient/nwclient.h"
 
 namespace {
 

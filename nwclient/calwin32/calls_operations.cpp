@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/ldap/ldap_module.h"
-#include "directory/client/host/object_source.h"
-#include "directory/client/host/sample_tree.h"
-#include "directory/client/host/tree_file.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/object_source.h"
+#include "nwclient/tree/sample_tree.h"
+#include "nwclient/tree/tree_file.h"
 
 namespace {
 
@@ -38,25 +38,25 @@ bool LoadTree(const char* path, Tree& tree)
 extern "C" NWStatus NWAPI NWCallsInit(void* reserved1, void* reserved2)
 {
     return Guarded([&]() -> NWStatus {
-        if (HostState().source == nullptr) {
+        if (CurrentState().source == nullptr) {
             const char* setting = std::getenv(kTreeFileSetting);
             if (setting != nullptr && IsLdapUrl(setting)) {
                 std::unique_ptr<ObjectSource> server = OpenLdapSource(setting);
                 if (server == nullptr)
-                    return kHostTreeUnavailable;
-                ResetHostState(std::move(server), {});
+                    return kClientTreeUnavailable;
+                ResetClientState(std::move(server), {});
             } else {
                 Tree tree;
                 if (!LoadTree(setting, tree))
-                    return kHostTreeUnavailable;
-                ResetHostState(std::move(tree));
+                    return kClientTreeUnavailable;
+                ResetClientState(std::move(tree));
             }
         }
         if (const NWStatus scripted = ScriptedStatus("NWCallsInit"))
             return scripted;
         if (reserved1 != nullptr || reserved2 != nullptr)
-            return kHostInvalidRequest;
-        HostState().clientStarted = true;
-        return kHostSuccess;
+            return kClientInvalidRequest;
+        CurrentState().clientStarted = true;
+        return kClientSuccess;
     });
 }

@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/deadline.h"
+#include "nwclient/ldap/deadline.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

@@ -3,7 +3,7 @@
 // up, the connection's socket is shut down, which ends every wait on it.
 //
 // The bound is a real-time timer of the process and its signal, SIGALRM,
-// taken over for as long as the deadline lives; the host client runs in a
+// taken over for as long as the deadline lives; nwclient runs in a
 // program of one thread, and one deadline at a time.
 #pragma once
 

@@ -1,11 +1,11 @@
-#include "directory/client/host/ldap/dn_match.h"
+#include "nwclient/ldap/dn_match.h"
 
 #include <ldap.h>
 
 #include <memory>
 #include <string>
 
-#include "directory/client/host/schema.h"
+#include "nwclient/schema.h"
 
 namespace {
 

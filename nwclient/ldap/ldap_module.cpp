@@ -1,16 +1,16 @@
 // The LDAP module's record of operations, with nothing of C++ crossing it.
 // Each one runs with SIGPIPE blocked: a server that drops the connection
 // makes a write fail, and the operation ends with its status.
-#include "directory/client/host/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_module.h"
 
 #include <cstdio>
 #include <memory>
 #include <exception>
 
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/ldap/ldap_session.h"
-#include "directory/client/host/ldap/shown_text.h"
-#include "directory/client/host/ldap/sigpipe_block.h"
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/ldap/sigpipe_block.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
         return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "NetWare host client: cannot read %s: %s\n", objectName, error.what());
-        return kHostNotEnoughMemory;
+        return kClientNotEnoughMemory;
     }
 }
 

@@ -1,4 +1,4 @@
-// What the LDAP module gives the host client. The module carries everything
+// What the LDAP module gives nwclient. The module carries everything
 // that needs the LDAP library, so that the library is loaded only for a tree
 // that is an LDAP server; the two meet through this plain C record alone.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "directory/client/host/schema.h"
+#include "nwclient/schema.h"
 
 extern "C" {
 
@@ -17,13 +17,13 @@ extern "C" {
 using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
 
 struct LdapModule {
-    // Checks the URL and the host client's settings; connects to nothing.
+    // Checks the URL and nwclient's settings; connects to nothing.
     // Nullptr after one line on standard error.
     void* (*open)(const char* url);
 
     // Reads the object's values of the listed attributes (indices into
     // kSchema) and gives each one to the sink, in the server's order.
-    // Returns 0 or a host client status, after one line on standard error.
+    // Returns 0 or an nwclient status, after one line on standard error.
     std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                          LdapValueSink sink, void* object);
 

@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/ldap_session.h"
+#include "nwclient/ldap/ldap_session.h"
 
 #include <sys/socket.h>
 
@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/ldap/deadline.h"
-#include "directory/client/host/ldap/dn_match.h"
-#include "directory/client/host/ldap/ldap_status.h"
-#include "directory/client/host/ldap/nds_name.h"
-#include "directory/client/host/ldap/shown_text.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/deadline.h"
+#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/schema.h"
 
 namespace {
 
@@ -170,14 +170,14 @@ NWStatus LdapSession::Connect()
     const std::chrono::milliseconds limit = connectLimit + operationLimit_;
     const Deadline deadline(socket_, limit);
     const Failure failure = ProtectAndBind();
-    if (failure.status == kHostSuccess) {
+    if (failure.status == kClientSuccess) {
         connected_ = true;
-        return kHostSuccess;
+        return kClientSuccess;
     }
     if (deadline.Expired()) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
         Report(settings_.url, failure.doing + ": no answer within " + std::to_string(seconds) + " s");
-        return kHostTransportFailure;
+        return kClientTransportFailure;
     }
     Report(settings_.url, failure.doing + ": " + failure.words);
     return failure.status;
@@ -189,14 +189,14 @@ LdapSession::Failure LdapSession::CheckProtection() const
     case Transport::StartTls:
     case Transport::Tls:
         if (ldap_tls_inplace(ldap_) == 0)
-            return {kHostTransportFailure, "connection", "not protected by TLS"};
+            return {kClientTransportFailure, "connection", "not protected by TLS"};
         break;
     case Transport::Local: {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         if (socket_ < 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0
             || address.ss_family != AF_UNIX)
-            return {kHostTransportFailure, "connection", "not a local socket"};
+            return {kClientTransportFailure, "connection", "not a local socket"};
         break;
     }
     case Transport::Plain:
@@ -212,31 +212,31 @@ LdapSession::Failure LdapSession::ProtectAndBind()
     case Transport::StartTls: {
         const TlsNotes notes;
         if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS)
-            return {kHostTransportFailure, "StartTLS", TlsWords(notes, result)};
+            return {kClientTransportFailure, "StartTLS", TlsWords(notes, result)};
         break;
     }
     case Transport::Tls: {
         // TLS from the start: the connect makes the handshake.
         const TlsNotes notes;
         if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
-            return {kHostTransportFailure, "TLS connection", TlsWords(notes, result)};
+            return {kClientTransportFailure, "TLS connection", TlsWords(notes, result)};
         break;
     }
     case Transport::Local:
         if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
-            return {kHostTransportFailure, "connection", Words(result)};
+            return {kClientTransportFailure, "connection", Words(result)};
         break;
     case Transport::Plain:
         break;
     }
-    if (Failure unprotected = CheckProtection(); unprotected.status != kHostSuccess)
+    if (Failure unprotected = CheckProtection(); unprotected.status != kClientSuccess)
         return unprotected;
     if (settings_.bindDn.empty())
         return {};
     // The password serves one bind, and is wiped as soon as it is done: a
     // connection made again after that cannot bind.
     if (settings_.password.text().empty())
-        return {kHostTransportFailure, "bind as " + settings_.bindDn, "the connection was lost after the bind"};
+        return {kClientTransportFailure, "bind as " + settings_.bindDn, "the connection was lost after the bind"};
     berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.data()};
     const int result =
         ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
@@ -252,11 +252,11 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
     if (!dn) {
         Report(settings_.url, std::string(objectName) + " is not a name that can be read");
-        return kHostIllegalName;
+        return kClientIllegalName;
     }
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
-    if (!connected_ || CheckProtection().status != kHostSuccess) {
+    if (!connected_ || CheckProtection().status != kClientSuccess) {
         if (ldap_ != nullptr) {
             ldap_unbind_ext_s(ldap_, nullptr, nullptr);
             ldap_ = nullptr;
@@ -294,7 +294,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     if (expired) {
         connected_ = false;
         Report(settings_.url, SearchOf(*dn) + "no answer in time");
-        return kHostTransportFailure;
+        return kClientTransportFailure;
     }
     if (const NWStatus status = CheckAnswer(*dn, result, answer))
         return status;
@@ -310,7 +310,7 @@ NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage
         Report(settings_.url, SearchOf(dn) + "the server referred the search "
                                   + (urls.empty() ? "elsewhere" : "to " + ServerText(urls))
                                   + "; referrals are not followed");
-        return kHostReferral;
+        return kClientReferral;
     }
     if (result != LDAP_SUCCESS) {
         if (result == LDAP_SERVER_DOWN)
@@ -321,14 +321,14 @@ NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage
     const int entries = ldap_count_entries(ldap_, answer);
     if (entries <= 0) {
         Report(settings_.url, SearchOf(dn) + Words(LDAP_NO_SUCH_OBJECT));
-        return kHostNoSuchEntry;
+        return kClientNoSuchEntry;
     }
     if (entries > 1) {
         Report(settings_.url,
                SearchOf(dn) + "the server answered with " + std::to_string(entries) + " entries, not one");
-        return kHostRemoteFailure;
+        return kClientRemoteFailure;
     }
-    return kHostSuccess;
+    return kClientSuccess;
 }
 
 NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
@@ -345,7 +345,7 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, cons
     const std::string_view entryName(entryDn.bv_val, entryDn.bv_len);
     if (!SameDn(entryName, dn)) {
         Report(settings_.url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryName));
-        return kHostRemoteFailure;
+        return kClientRemoteFailure;
     }
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
@@ -358,7 +358,7 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, cons
             return StatusOfLdapResult(got);
         }
         if (name.bv_val == nullptr)
-            return kHostSuccess;  // the end of the attributes
+            return kClientSuccess;  // the end of the attributes
         const std::optional<std::string_view> plainName = PlainName(name);
         for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
             if (!EqualIgnoringCase(*plainName, names[index]))

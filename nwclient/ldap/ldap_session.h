@@ -1,4 +1,4 @@
-// One LDAP server as the host client reads it: connected on the first read,
+// One LDAP server as nwclient reads it: connected on the first read,
 // protected as the settings say, bound as the user or anonymous, and each
 // object read with one base-scope search.
 #pragma once
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
-#include "directory/client/host/ldap/ldap_module.h"
-#include "directory/client/host/ldap/ldap_settings.h"
-#include "directory/client/host/ldap/tls_failure.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/tls_failure.h"
 
 // The LDAP name of the schema attribute with that index, by eDirectory's rule
 // for attributes without a listed mapping: the NDS name without its colon and

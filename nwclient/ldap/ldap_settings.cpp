@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/ldap_settings.h"
+#include "nwclient/ldap/ldap_settings.h"
 
 #include <fcntl.h>
 #include <ldap.h>
@@ -15,10 +15,10 @@
 #include <optional>
 #include <string_view>
 
-#include "directory/client/host/ldap/ldap_module.h"
-#include "directory/client/host/ldap/library_configuration.h"
-#include "directory/client/host/ldap/nds_name.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/library_configuration.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/schema.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// Which LDAP server the host client reads, and as whom: the tree URL and the
-// host client's settings NWHOST_USER, NWHOST_PASSWORD_FILE and NWHOST_TLS.
+// Which LDAP server nwclient reads, and as whom: the tree URL and the
+// nwclient's settings NWHOST_USER, NWHOST_PASSWORD_FILE and NWHOST_TLS.
 #pragma once
 
 #include <string>
 
-#include "directory/client/host/ldap/secret.h"
+#include "nwclient/ldap/secret.h"
 
 inline constexpr const char* kUserSetting = "NWHOST_USER";
 inline constexpr const char* kPasswordFileSetting = "NWHOST_PASSWORD_FILE";

@@ -1,7 +1,7 @@
 // Systems without the LDAP module: every tree is a JSON tree.
 #include <cstdio>
 
-#include "directory/client/host/object_source.h"
+#include "nwclient/object_source.h"
 
 std::unique_ptr<ObjectSource> OpenLdapSource(const char* url)
 {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/ldap/ldap_module.h"
-#include "directory/client/host/object_source.h"
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/object_source.h"
 
 namespace {
 
@@ -31,20 +31,20 @@ struct ReadObject {
 // A value as the attribute's syntax gives it; an integer that is not a
 // decimal number of 32 bits is kept as one that cannot be given. A stream's
 // content stays where the module keeps it.
-StoredValue ValueOfSyntax(HostSyntax syntax, const char* bytes, std::size_t size)
+StoredValue ValueOfSyntax(Syntax syntax, const char* bytes, std::size_t size)
 {
     StoredValue value;
     switch (syntax) {
-    case HostSyntax::Integer: {
+    case Syntax::Integer: {
         const auto [end, error] = std::from_chars(bytes, bytes + size, value.number);
         value.wellFormed = size > 0 && error == std::errc{} && end == bytes + size;
         break;
     }
-    case HostSyntax::Stream:
+    case Syntax::Stream:
         value.heldContent = std::string_view(size > 0 ? bytes : "", size);
         break;
-    case HostSyntax::CaseIgnoreString:
-    case HostSyntax::OctetString:
+    case Syntax::CaseIgnoreString:
+    case Syntax::OctetString:
         value.bytes.assign(bytes, size);
         break;
     }
@@ -74,7 +74,7 @@ public:
             return Read(name, attributes, object);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "NetWare host client: not enough memory for the values of %s\n", name);
-            return kHostNotEnoughMemory;
+            return kClientNotEnoughMemory;
         }
     }
 
@@ -84,7 +84,7 @@ private:
         for (const auto& read : reads_) {
             if (read->name == name && std::ranges::includes(read->attributes, Sorted(attributes))) {
                 object = &read->object;
-                return kHostSuccess;
+                return kClientSuccess;
             }
         }
         auto read = std::make_unique<ReadObject>();
@@ -92,15 +92,15 @@ private:
         read->attributes = Sorted(attributes);
         const NWStatus status =
             module_.read(session_, name, read->attributes.data(), read->attributes.size(), TakeValue, read.get());
-        if (status != kHostSuccess)
+        if (status != kClientSuccess)
             return status;
         if (read->outOfMemory) {
             std::fprintf(stderr, "NetWare host client: not enough memory for the values of %s\n", name);
-            return kHostNotEnoughMemory;
+            return kClientNotEnoughMemory;
         }
         object = &read->object;
         reads_.push_back(std::move(read));
-        return kHostSuccess;
+        return kClientSuccess;
     }
 
     static std::vector<std::size_t> Sorted(std::span<const std::size_t> attributes)

@@ -19,16 +19,16 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/ldap/dn_match.h"
-#include "directory/client/host/ldap/ldap_session.h"
-#include "directory/client/host/ldap/ldap_settings.h"
-#include "directory/client/host/ldap/ldap_status.h"
-#include "directory/client/host/ldap/nds_name.h"
-#include "directory/client/host/ldap/shown_text.h"
-#include "directory/client/host/ldap/sigpipe_block.h"
-#include "directory/client/host/ldap/tls_failure.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/ldap/sigpipe_block.h"
+#include "nwclient/ldap/tls_failure.h"
+#include "nwclient/schema.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
     sigaction(SIGPIPE, &previousAction, nullptr);
 }
 
-// Each test starts with none of the host client's LDAP settings.
+// Each test starts with none of nwclient's LDAP settings.
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,35 +1,35 @@
-#include "directory/client/host/ldap/ldap_status.h"
+#include "nwclient/ldap/ldap_status.h"
 
 #include <ldap.h>
 
-#include "directory/client/host/host_status.h"
+#include "nwclient/client_status.h"
 
 NWStatus StatusOfLdapResult(int result)
 {
     switch (result) {
     case LDAP_SUCCESS:
-        return kHostSuccess;
+        return kClientSuccess;
     case LDAP_NO_SUCH_OBJECT:
-        return kHostNoSuchEntry;
+        return kClientNoSuchEntry;
     case LDAP_INVALID_DN_SYNTAX:
-        return kHostIllegalName;
+        return kClientIllegalName;
     case LDAP_INVALID_CREDENTIALS:
     case LDAP_INAPPROPRIATE_AUTH:
-        return kHostFailedAuthentication;
+        return kClientFailedAuthentication;
     case LDAP_INSUFFICIENT_ACCESS:
-        return kHostNoAccess;
+        return kClientNoAccess;
     case LDAP_SERVER_DOWN:
     case LDAP_CONNECT_ERROR:
     case LDAP_TIMEOUT:
     case LDAP_TIMELIMIT_EXCEEDED:
     case LDAP_UNAVAILABLE:
     case LDAP_BUSY:
-        return kHostTransportFailure;
+        return kClientTransportFailure;
     case LDAP_REFERRAL:
-        return kHostReferral;
+        return kClientReferral;
     case LDAP_NO_MEMORY:
-        return kHostNotEnoughMemory;
+        return kClientNotEnoughMemory;
     default:
-        return kHostRemoteFailure;
+        return kClientRemoteFailure;
     }
 }

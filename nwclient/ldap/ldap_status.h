@@ -1,4 +1,4 @@
-// The NDS statuses that the host client answers for LDAP results.
+// The NDS statuses that nwclient answers for LDAP results.
 #pragma once
 
 #include "directory/client/client_operations.h"

@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/library_configuration.h"
+#include "nwclient/ldap/library_configuration.h"
 
 #include <fcntl.h>
 #include <ldap.h>

@@ -1,4 +1,4 @@
-// The LDAP library's own configuration, as the host client lets it apply:
+// The LDAP library's own configuration, as nwclient lets it apply:
 // the system's (/etc/ldap/ldap.conf, or the file that LDAPCONF names), the
 // user's ldaprc and .ldaprc in the home folder and the file that LDAPRC names
 // there, and the LDAP* settings of the environment. Never a file of the

@@ -1,9 +1,9 @@
-#include "directory/client/host/ldap/nds_name.h"
+#include "nwclient/ldap/nds_name.h"
 
 #include <vector>
 
-#include "directory/client/host/ldap/shown_text.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/schema.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/secret.h"
+#include "nwclient/ldap/secret.h"
 
 #include <string.h>
 #include <sys/mman.h>

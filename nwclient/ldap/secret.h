@@ -1,4 +1,4 @@
-// A password as the host client holds it.
+// A password as nwclient holds it.
 #pragma once
 
 #include <cstddef>

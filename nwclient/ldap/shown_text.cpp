@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/shown_text.h"
+#include "nwclient/ldap/shown_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Text from outside the program (a URL or name from the settings, the
-// server's words, DNs and URLs) as the host client's line on standard error
+// server's words, DNs and URLs) as nwclient's line on standard error
 // shows it.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/sigpipe_block.h"
+#include "nwclient/ldap/sigpipe_block.h"
 
 #include <pthread.h>
 #include <time.h>

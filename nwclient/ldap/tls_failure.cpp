@@ -1,4 +1,4 @@
-#include "directory/client/host/ldap/tls_failure.h"
+#include "nwclient/ldap/tls_failure.h"
 
 #include <gnutls/gnutls.h>
 #include <lber.h>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "directory/client/host/ldap/shown_text.h"
+#include "nwclient/ldap/shown_text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // LOCWIN32: the locale query and the Unicode tables.
 #include <cstring>
 
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
 
 extern "C" NWStatus NWAPI NWLlocaleconv(LocaleRecord* record)
 {
@@ -11,11 +11,11 @@ extern "C" NWStatus NWAPI NWLlocaleconv(LocaleRecord* record)
         if (const NWStatus scripted = ScriptedStatus("NWLlocaleconv"))
             return scripted;
         if (record == nullptr)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         std::memset(record->bytes, 0, sizeof record->bytes);
         std::memcpy(record->bytes + kLocaleFirstValueOffset, &kLocaleCodePage, sizeof kLocaleCodePage);
         std::memcpy(record->bytes + kLocaleSecondValueOffset, &kLocaleCountry, sizeof kLocaleCountry);
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -24,10 +24,10 @@ extern "C" NWStatus NWAPI NWInitUnicodeTables(std::int32_t codePage, std::int32_
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWInitUnicodeTables"))
             return scripted;
-        if (!HostState().clientStarted || codePage != kLocaleCodePage || country != kLocaleCountry)
-            return kHostInvalidRequest;
-        HostState().unicodeTablesLoaded = true;
-        return kHostSuccess;
+        if (!CurrentState().clientStarted || codePage != kLocaleCodePage || country != kLocaleCountry)
+            return kClientInvalidRequest;
+        CurrentState().unicodeTablesLoaded = true;
+        return kClientSuccess;
     });
 }
 
@@ -36,9 +36,9 @@ extern "C" NWStatus NWAPI NWFreeUnicodeTables()
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWFreeUnicodeTables"))
             return scripted;
-        if (!HostState().unicodeTablesLoaded)
-            return kHostInvalidRequest;
-        HostState().unicodeTablesLoaded = false;
-        return kHostSuccess;
+        if (!CurrentState().unicodeTablesLoaded)
+            return kClientInvalidRequest;
+        CurrentState().unicodeTablesLoaded = false;
+        return kClientSuccess;
     });
 }

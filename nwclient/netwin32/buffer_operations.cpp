@@ -1,21 +1,21 @@
 // NETWIN32: request and result buffers.
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/result_measure.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/state/result_measure.h"
+#include "nwclient/schema.h"
 
 extern "C" NWStatus NWAPI NWDSAllocBuf(std::uint32_t size, NWBuffer* buffer)
 {
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSAllocBuf"))
             return scripted;
-        HostClientState& state = HostState();
+        ClientState& state = CurrentState();
         if (size != kReadBufferSize || buffer == nullptr)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         *buffer = state.nextBuffer++;
-        state.buffers.emplace(*buffer, HostBuffer{});
-        return kHostSuccess;
+        state.buffers.emplace(*buffer, ClientBuffer{});
+        return kClientSuccess;
     });
 }
 
@@ -24,17 +24,17 @@ extern "C" NWStatus NWAPI NWDSInitBuf(NWContextHandle context, std::uint32_t ope
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSInitBuf"))
             return scripted;
-        HostBuffer* prepared = FindBuffer(buffer);
+        ClientBuffer* prepared = FindBuffer(buffer);
         if (!IsOpenContext(context))
-            return kHostBadContext;
+            return kClientBadContext;
         if (prepared == nullptr)
-            return kHostBadBuffer;
+            return kClientBadBuffer;
         if (operation != kReadOperation)
-            return kHostBadVerb;
-        *prepared = HostBuffer{};
+            return kClientBadVerb;
+        *prepared = ClientBuffer{};
         prepared->preparedForRead = true;
         prepared->requestMeasure = kRequestHeaderMeasure;
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -43,23 +43,23 @@ extern "C" NWStatus NWAPI NWDSPutAttrName(NWContextHandle context, NWBuffer requ
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSPutAttrName"))
             return scripted;
-        HostBuffer* buffer = FindBuffer(request);
+        ClientBuffer* buffer = FindBuffer(request);
         if (!IsOpenContext(context))
-            return kHostBadContext;
+            return kClientBadContext;
         if (buffer == nullptr)
-            return kHostBadBuffer;
+            return kClientBadBuffer;
         if (!buffer->preparedForRead)
-            return kHostBadVerb;
+            return kClientBadVerb;
         if (attributeName == nullptr || *attributeName == '\0')
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         const std::uint32_t measure = RequestNameMeasure(attributeName);
         if (measure > kReadBufferSize - buffer->requestMeasure)
-            return kHostBufferFull;
+            return kClientBufferFull;
         buffer->requestMeasure += measure;
         // A name that the schema does not know is carried and never found.
         if (const std::optional<std::size_t> attribute = FindSchemaAttribute(attributeName))
             buffer->requestedAttributes.push_back(*attribute);
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -68,8 +68,8 @@ extern "C" NWStatus NWAPI NWDSFreeBuf(NWBuffer buffer)
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSFreeBuf"))
             return scripted;
-        if (HostState().buffers.erase(buffer) == 0)
-            return kHostBadBuffer;
-        return kHostSuccess;
+        if (CurrentState().buffers.erase(buffer) == 0)
+            return kClientBadBuffer;
+        return kClientSuccess;
     });
 }

@@ -1,19 +1,19 @@
 // NETWIN32: the NDS context.
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
 
 extern "C" NWStatus NWAPI NWDSCreateContextHandle(NWContextHandle* context)
 {
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSCreateContextHandle"))
             return scripted;
-        HostClientState& state = HostState();
+        ClientState& state = CurrentState();
         if (context == nullptr || !state.unicodeTablesLoaded)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         *context = state.nextContext++;
         state.contexts.insert(*context);
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -22,8 +22,8 @@ extern "C" NWStatus NWAPI NWDSFreeContext(NWContextHandle context)
     return Guarded([&]() -> NWStatus {
         if (const NWStatus scripted = ScriptedStatus("NWDSFreeContext"))
             return scripted;
-        if (HostState().contexts.erase(context) == 0)
-            return kHostBadContext;
-        return kHostSuccess;
+        if (CurrentState().contexts.erase(context) == 0)
+            return kClientBadContext;
+        return kClientSuccess;
     });
 }

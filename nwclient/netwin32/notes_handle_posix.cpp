@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "directory/client/host/notes_handle.h"
+#include "nwclient/netwin32/notes_handle.h"
 
 namespace {
 

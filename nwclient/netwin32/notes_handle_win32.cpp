@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "directory/client/host/notes_handle.h"
+#include "nwclient/netwin32/notes_handle.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // what does not fit held back behind the iteration value.
 #include <algorithm>
 
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/result_measure.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/state/result_measure.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ NWStatus CheckReadArguments(NWContextHandle context, const char* objectName, std
                             NWBuffer result)
 {
     if (!IsOpenContext(context))
-        return kHostBadContext;
+        return kClientBadContext;
     if (objectName == nullptr || iterationValue == nullptr || infoType != kNamesAndValues
         || allAttributes != kRequestedOnly)
-        return kHostInvalidRequest;
-    const HostBuffer* requestBuffer = FindBuffer(request);
+        return kClientInvalidRequest;
+    const ClientBuffer* requestBuffer = FindBuffer(request);
     if (requestBuffer == nullptr || FindBuffer(result) == nullptr)
-        return kHostBadBuffer;
+        return kClientBadBuffer;
     if (!requestBuffer->preparedForRead || requestBuffer->requestMeasure == kRequestHeaderMeasure
         || request == result)
-        return kHostBadVerb;
-    return kHostSuccess;
+        return kClientBadVerb;
+    return kClientSuccess;
 }
 
 // The attributes of a first read, or the status that ends it.
@@ -46,22 +46,22 @@ NWStatus StartRead(NWContextHandle context, const char* objectName, NWBuffer req
 {
     const std::vector<std::size_t>& requested = FindBuffer(request)->requestedAttributes;
     const TreeObject* object = nullptr;
-    if (const NWStatus status = HostState().source->Find(objectName, requested, object))
+    if (const NWStatus status = CurrentState().source->Find(objectName, requested, object))
         return status;
     read = {kNoMoreIterations, context, request, objectName, object, RequestedEntries(*object, requested)};
-    return read.entries.empty() ? kHostNoSuchAttribute : kHostSuccess;
+    return read.entries.empty() ? kClientNoSuchAttribute : kClientSuccess;
 }
 
 // The held-back attributes that a continued read asks for, or the status.
 NWStatus ContinueRead(NWContextHandle context, const char* objectName, NWBuffer request,
                       std::int32_t iterationValue, HeldBackResults& read)
 {
-    const std::optional<HeldBackResults>& heldBack = HostState().heldBack;
+    const std::optional<HeldBackResults>& heldBack = CurrentState().heldBack;
     if (!heldBack || heldBack->iterationValue != iterationValue || heldBack->context != context
         || heldBack->request != request || heldBack->objectName != objectName)
-        return kHostInvalidRequest;
+        return kClientInvalidRequest;
     read = *heldBack;
-    return kHostSuccess;
+    return kClientSuccess;
 }
 
 }  // namespace
@@ -77,29 +77,29 @@ extern "C" NWStatus NWAPI NWDSRead(NWContextHandle context, const char* objectNa
                 CheckReadArguments(context, objectName, infoType, allAttributes, request, iterationValue, result))
             return status;
 
-        HostClientState& state = HostState();
-        HostBuffer& resultBuffer = *FindBuffer(result);
+        ClientState& state = CurrentState();
+        ClientBuffer& resultBuffer = *FindBuffer(result);
         resultBuffer.result = ResultChunk{};
         HeldBackResults read;
         const NWStatus status = *iterationValue == kNoMoreIterations
                                     ? StartRead(context, objectName, request, read)
                                     : ContinueRead(context, objectName, request, *iterationValue, read);
         state.heldBack.reset();
-        if (status != kHostSuccess)
+        if (status != kClientSuccess)
             return status;
 
         std::vector<ResultEntry> chunk;
         if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, chunk))
-            return kHostInsufficientBuffer;
+            return kClientInsufficientBuffer;
         resultBuffer.result.object = read.object;
         resultBuffer.result.entries = std::move(chunk);
         if (read.entries.empty()) {
             *iterationValue = kNoMoreIterations;
-            return kHostSuccess;
+            return kClientSuccess;
         }
         read.iterationValue = state.nextIterationValue++;
         *iterationValue = read.iterationValue;
         state.heldBack = std::move(read);
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }

@@ -2,10 +2,10 @@
 // each attribute's name followed by all of its values.
 #include <cstring>
 
-#include "directory/client/host/host_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/value_forms.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/netwin32/value_forms.h"
 
 namespace {
 
@@ -13,14 +13,14 @@ namespace {
 NWStatus FindResult(NWContextHandle context, NWBuffer result, ResultChunk*& chunk)
 {
     if (!IsOpenContext(context))
-        return kHostBadContext;
-    HostBuffer* buffer = FindBuffer(result);
+        return kClientBadContext;
+    ClientBuffer* buffer = FindBuffer(result);
     if (buffer == nullptr)
-        return kHostBadBuffer;
+        return kClientBadBuffer;
     if (buffer->result.object == nullptr || !buffer->result.countTaken)
-        return kHostBadVerb;
+        return kClientBadVerb;
     chunk = &buffer->result;
-    return kHostSuccess;
+    return kClientSuccess;
 }
 
 // The value that comes next, of the attribute named last, or the status.
@@ -30,13 +30,13 @@ NWStatus FindNextValue(NWContextHandle context, NWBuffer result, std::uint32_t s
     if (const NWStatus status = FindResult(context, result, chunk))
         return status;
     if (chunk->namesTaken == 0)
-        return kHostBadVerb;
+        return kClientBadVerb;
     entry = &chunk->entries[chunk->namesTaken - 1];
     if (chunk->valuesTaken == entry->valueCount)
-        return kHostBufferEmpty;
+        return kClientBufferEmpty;
     if (syntaxId != static_cast<std::uint32_t>(kSchema[entry->attribute].syntax))
-        return kHostBadSyntax;
-    return kHostSuccess;
+        return kClientBadSyntax;
+    return kClientSuccess;
 }
 
 const StoredValue& ValueOf(const ResultChunk& chunk, const ResultEntry& entry)
@@ -52,17 +52,17 @@ extern "C" NWStatus NWAPI NWDSGetAttrCount(NWContextHandle context, NWBuffer res
         if (const NWStatus scripted = ScriptedStatus("NWDSGetAttrCount"))
             return scripted;
         if (!IsOpenContext(context))
-            return kHostBadContext;
-        HostBuffer* buffer = FindBuffer(result);
+            return kClientBadContext;
+        ClientBuffer* buffer = FindBuffer(result);
         if (buffer == nullptr)
-            return kHostBadBuffer;
+            return kClientBadBuffer;
         if (count == nullptr)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         if (buffer->result.object == nullptr || buffer->result.countTaken)
-            return kHostBadVerb;
+            return kClientBadVerb;
         buffer->result.countTaken = true;
         *count = static_cast<std::uint32_t>(buffer->result.entries.size());
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -76,17 +76,17 @@ extern "C" NWStatus NWAPI NWDSGetAttrName(NWContextHandle context, NWBuffer resu
         if (const NWStatus status = FindResult(context, result, chunk))
             return status;
         if (name == nullptr || valueCount == nullptr || syntaxId == nullptr)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         if (chunk->namesTaken > 0 && chunk->valuesTaken < chunk->entries[chunk->namesTaken - 1].valueCount)
-            return kHostBadVerb;
+            return kClientBadVerb;
         if (chunk->namesTaken == chunk->entries.size())
-            return kHostBufferEmpty;
+            return kClientBufferEmpty;
         const ResultEntry& entry = chunk->entries[chunk->namesTaken++];
         chunk->valuesTaken = 0;
         std::strcpy(name, kSchema[entry.attribute].name);
         *valueCount = static_cast<std::uint32_t>(entry.valueCount);
         *syntaxId = static_cast<std::uint32_t>(kSchema[entry.attribute].syntax);
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -101,10 +101,10 @@ extern "C" NWStatus NWAPI NWDSComputeAttrValSize(NWContextHandle context, NWBuff
         if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
             return status;
         if (size == nullptr)
-            return kHostInvalidRequest;
-        const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
+            return kClientInvalidRequest;
+        const std::optional<std::uint32_t>& reported = CurrentState().faults.reportedValueSize;
         *size = reported ? *reported : ValueSize(kSchema[entry->attribute].syntax, ValueOf(*chunk, *entry));
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }
 
@@ -119,16 +119,16 @@ extern "C" NWStatus NWAPI NWDSGetAttrVal(NWContextHandle context, NWBuffer resul
         if (const NWStatus status = FindNextValue(context, result, syntaxId, chunk, entry))
             return status;
         if (value == nullptr)
-            return kHostInvalidRequest;
+            return kClientInvalidRequest;
         if (!ValueOf(*chunk, *entry).wellFormed)
-            return kHostSyntaxViolation;
+            return kClientSyntaxViolation;
         // A size query that answers a size of its own is kept to: the caller's
         // block may hold no more.
-        const HostSyntax syntax = kSchema[entry->attribute].syntax;
+        const Syntax syntax = kSchema[entry->attribute].syntax;
         const StoredValue& stored = ValueOf(*chunk, *entry);
-        const std::optional<std::uint32_t>& reported = HostState().faults.reportedValueSize;
+        const std::optional<std::uint32_t>& reported = CurrentState().faults.reportedValueSize;
         WriteValue(syntax, stored, value, reported ? *reported : ValueSize(syntax, stored));
         ++chunk->valuesTaken;
-        return kHostSuccess;
+        return kClientSuccess;
     });
 }

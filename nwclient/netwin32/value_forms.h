@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "directory/client/host/schema.h"
-#include "directory/client/host/tree.h"
+#include "nwclient/schema.h"
+#include "nwclient/tree/tree.h"
 
 // The number of bytes that WriteValue writes for the value.
-std::uint32_t ValueSize(HostSyntax syntax, const StoredValue& value);
+std::uint32_t ValueSize(Syntax syntax, const StoredValue& value);
 
 // Writes the value to `destination`, at most `room` bytes of it (ValueSize
 // bytes make the whole value):
@@ -18,4 +18,4 @@ std::uint32_t ValueSize(HostSyntax syntax, const StoredValue& value);
 // - an integer: a signed 32-bit integer;
 // - a stream: a 32-bit unsigned count of the stream's bytes (at most 2^32 - 1);
 //   the bytes themselves are read through the stream.
-void WriteValue(HostSyntax syntax, const StoredValue& value, void* destination, std::size_t room);
+void WriteValue(Syntax syntax, const StoredValue& value, void* destination, std::size_t room);

@@ -1,4 +1,4 @@
-#include "directory/client/host/host_state.h"
+#include "nwclient/state/client_state.h"
 
 #include <algorithm>
 #include <array>
@@ -14,29 +14,29 @@ constexpr std::array<std::string_view, 16> kOperationNames{
 
 }  // namespace
 
-HostClientState& HostState()
+ClientState& CurrentState()
 {
-    static HostClientState state;
+    static ClientState state;
     return state;
 }
 
-void ResetHostState(std::unique_ptr<ObjectSource> source, FaultSettings faults)
+void ResetClientState(std::unique_ptr<ObjectSource> source, FaultSettings faults)
 {
-    HostClientState& state = HostState();
-    state = HostClientState{};
+    ClientState& state = CurrentState();
+    state = ClientState{};
     state.source = std::move(source);
     state.faults = std::move(faults);
 }
 
-void ResetHostState(Tree tree)
+void ResetClientState(Tree tree)
 {
     FaultSettings faults = std::move(tree.faults);
-    ResetHostState(MakeTreeSource(std::move(tree)), std::move(faults));
+    ResetClientState(MakeTreeSource(std::move(tree)), std::move(faults));
 }
 
 NWStatus ScriptedStatus(std::string_view operation)
 {
-    HostClientState& state = HostState();
+    ClientState& state = CurrentState();
     auto counted = state.callCounts.find(operation);
     if (counted == state.callCounts.end())
         counted = state.callCounts.emplace(std::string(operation), 0).first;
@@ -48,18 +48,18 @@ NWStatus ScriptedStatus(std::string_view operation)
     return 0;
 }
 
-bool IsHostOperationName(std::string_view operation)
+bool IsClientOperationName(std::string_view operation)
 {
     return std::ranges::find(kOperationNames, operation) != kOperationNames.end();
 }
 
 bool IsOpenContext(NWContextHandle context)
 {
-    return HostState().contexts.contains(context);
+    return CurrentState().contexts.contains(context);
 }
 
-HostBuffer* FindBuffer(NWBuffer buffer)
+ClientBuffer* FindBuffer(NWBuffer buffer)
 {
-    auto found = HostState().buffers.find(buffer);
-    return found == HostState().buffers.end() ? nullptr : &found->second;
+    auto found = CurrentState().buffers.find(buffer);
+    return found == CurrentState().buffers.end() ? nullptr : &found->second;
 }

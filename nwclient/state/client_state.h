@@ -1,8 +1,8 @@
-// What the host client holds between calls: the source of its objects, the
+// What nwclient holds between calls: the source of its objects, the
 // call counts for the scripted faults, the contexts, the buffers and a read's
 // held-back results.
 //
-// All of it lives in this one place, reached through HostState(), so that the
+// All of it lives in this one place, reached through CurrentState(), so that the
 // operations can be spread over several libraries that share one state.
 #pragma once
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
-#include "directory/client/host/object_source.h"
-#include "directory/client/host/tree.h"
+#include "nwclient/object_source.h"
+#include "nwclient/tree/tree.h"
 
 // The values that the locale query writes at bytes 60 and 56 of its record.
 inline constexpr std::int32_t kLocaleCodePage = 437;  // at byte 60
@@ -41,7 +41,7 @@ struct ResultChunk {
     std::size_t valuesTaken = 0;  // of the entry last named
 };
 
-struct HostBuffer {
+struct ClientBuffer {
     bool preparedForRead = false;
     std::vector<std::size_t> requestedAttributes;  // indices into kSchema, in request order
     std::uint32_t requestMeasure = 0;
@@ -58,7 +58,7 @@ struct HeldBackResults {
     std::vector<ResultEntry> entries;
 };
 
-struct HostClientState {
+struct ClientState {
     std::unique_ptr<ObjectSource> source;  // nullptr until NWCallsInit has one
     FaultSettings faults;
     bool clientStarted = false;
@@ -66,28 +66,28 @@ struct HostClientState {
     std::map<std::string, std::uint64_t, std::less<>> callCounts;
     std::set<NWContextHandle> contexts;
     NWContextHandle nextContext = 0x100;
-    std::map<NWBuffer, HostBuffer> buffers;
+    std::map<NWBuffer, ClientBuffer> buffers;
     NWBuffer nextBuffer = 0x1000;
     std::optional<HeldBackResults> heldBack;
     std::int32_t nextIterationValue = 1;
 };
 
-HostClientState& HostState();
+ClientState& CurrentState();
 
 // Starts over with this source and these faults: no calls counted, nothing held.
-void ResetHostState(std::unique_ptr<ObjectSource> source, FaultSettings faults);
+void ResetClientState(std::unique_ptr<ObjectSource> source, FaultSettings faults);
 
 // Starts over with the objects and the faults of this JSON tree.
-void ResetHostState(Tree tree);
+void ResetClientState(Tree tree);
 
 // Counts a call of the operation. Gives the status that the tree's faults
 // script for this call, or 0.
 NWStatus ScriptedStatus(std::string_view operation);
 
 // True for the names of the operations that faults can be scripted for.
-bool IsHostOperationName(std::string_view operation);
+bool IsClientOperationName(std::string_view operation);
 
 bool IsOpenContext(NWContextHandle context);
 
 // The buffer, or nullptr when there is no such buffer.
-HostBuffer* FindBuffer(NWBuffer buffer);
+ClientBuffer* FindBuffer(NWBuffer buffer);

@@ -1,4 +1,4 @@
-#include "directory/client/host/result_measure.h"
+#include "nwclient/state/result_measure.h"
 
 #include <cstring>
 
@@ -18,12 +18,12 @@ std::uint64_t OneValueMeasure(const TreeObject& object, std::size_t attribute, s
 {
     const StoredValue& stored = object.attributes[attribute][value];
     switch (kSchema[attribute].syntax) {
-    case HostSyntax::CaseIgnoreString:
+    case Syntax::CaseIgnoreString:
         return kValueMeasure + stored.bytes.size() + 1;
-    case HostSyntax::OctetString:
+    case Syntax::OctetString:
         return kValueMeasure + stored.bytes.size();
-    case HostSyntax::Integer:
-    case HostSyntax::Stream:
+    case Syntax::Integer:
+    case Syntax::Stream:
         break;
     }
     return kValueMeasure + 4;

@@ -1,4 +1,4 @@
-// How much of a result buffer a read result takes, by the host client's own
+// How much of a result buffer a read result takes, by nwclient's own
 // measure: 4 bytes for the attribute count; for each attribute 12 bytes and
 // its name with a terminating zero; for each value 4 bytes and the value's own
 // bytes (a string with its terminating zero, an octet string's bytes, 4 for an
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "directory/client/host/host_state.h"
+#include "nwclient/state/client_state.h"
 
 // Moves from the front of `pending` into `chunk` what fits into `capacity`:
 // whole attributes, and of the first attribute that does not fit, the values

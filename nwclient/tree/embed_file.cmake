@@ -6,6 +6,6 @@ math(EXPR size "${hexLength} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE "${OUTPUT}"
     "// Generated from ${INPUT}.\n"
-    "#include \"directory/client/host/sample_tree.h\"\n"
+    "#include \"nwclient/tree/sample_tree.h\"\n"
     "extern const unsigned char kSampleTreeText[] = {${bytes}};\n"
     "extern const std::size_t kSampleTreeSize = ${size};\n")

@@ -1,6 +1,6 @@
-#include "directory/client/host/object_name.h"
+#include "nwclient/tree/object_name.h"
 
-#include "directory/client/host/schema.h"
+#include "nwclient/schema.h"
 
 std::optional<ObjectName> ParseObjectName(std::string_view name)
 {

@@ -1,7 +1,7 @@
-#include "directory/client/host/tree.h"
+#include "nwclient/tree/tree.h"
 
-#include "directory/client/host/host_status.h"
-#include "directory/client/host/object_source.h"
+#include "nwclient/client_status.h"
+#include "nwclient/object_source.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ public:
     NWStatus Find(const char* name, std::span<const std::size_t>, const TreeObject*& object) override
     {
         object = FindObject(tree_, name);
-        return object != nullptr ? kHostSuccess : kHostNoSuchEntry;
+        return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
 private:

@@ -1,4 +1,4 @@
-// The directory tree that the host client serves, with the faults that a tree
+// The directory tree that nwclient serves, with the faults that a tree
 // file can script for testing.
 #pragma once
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
-#include "directory/client/host/object_name.h"
-#include "directory/client/host/schema.h"
+#include "nwclient/tree/object_name.h"
+#include "nwclient/schema.h"
 
 struct StoredValue {
     std::string bytes;        // strings, octet strings and the stream's content
@@ -46,7 +46,7 @@ inline constexpr std::uint32_t kDefaultResultCapacity = 4096;
 
 struct FaultSettings {
     std::vector<ScriptedFailure> failures;
-    std::uint32_t resultCapacity = kDefaultResultCapacity;  // bytes by the host client's measure
+    std::uint32_t resultCapacity = kDefaultResultCapacity;  // bytes by nwclient's measure
     bool unreadableNotes = false;                 // the notes stream opens but every read fails
     // Every size query answers this instead, and a value fetch then writes at
     // most that many bytes of the value.

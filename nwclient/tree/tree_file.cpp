@@ -1,4 +1,4 @@
-#include "directory/client/host/tree_file.h"
+#include "nwclient/tree/tree_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "directory/client/host/host_state.h"
+#include "nwclient/state/client_state.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ bool FitsInt32(const json& value)
            && value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
 }
 
-StoredValue ReadValue(json& value, HostSyntax syntax, const std::string& where)
+StoredValue ReadValue(json& value, Syntax syntax, const std::string& where)
 {
     StoredValue stored;
-    if (syntax == HostSyntax::Integer) {
+    if (syntax == Syntax::Integer) {
         if (!value.is_number_integer())
             throw TreeProblem{where + " takes whole numbers"};
         if (!FitsInt32(value))
@@ -52,11 +52,11 @@ StoredValue ReadValue(json& value, HostSyntax syntax, const std::string& where)
     return stored;
 }
 
-std::vector<StoredValue> ReadValues(json& values, HostSyntax syntax, const std::string& where)
+std::vector<StoredValue> ReadValues(json& values, Syntax syntax, const std::string& where)
 {
     if (!values.is_array())
         return {ReadValue(values, syntax, where)};
-    if (syntax == HostSyntax::Stream)
+    if (syntax == Syntax::Stream)
         throw TreeProblem{where + " takes one value"};
     if (values.empty())
         throw TreeProblem{where + " has no value"};
@@ -101,7 +101,7 @@ ScriptedFailure ReadFailure(const json& entry)
     if (!entry.is_object() || !entry.contains("operation") || !entry.contains("status"))
         throw TreeProblem{where + " entries take \"operation\", \"status\" and, if not 1, \"call\""};
     const json& operation = entry["operation"];
-    if (!operation.is_string() || !IsHostOperationName(operation.get<std::string>()))
+    if (!operation.is_string() || !IsClientOperationName(operation.get<std::string>()))
         throw TreeProblem{where + ": " + operation.dump() + " is not a client operation"};
     const json& status = entry["status"];
     if (!status.is_number_integer() || !FitsInt32(status) || status.get<std::int64_t>() == 0)

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/client/host/tree.h"
+#include "nwclient/tree/tree.h"
 
 // Fills `tree` from the JSON text, or returns false with `problem` saying
 // what is wrong (a JSON error with its position, or a value that does not fit).

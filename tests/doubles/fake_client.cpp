@@ -1,4 +1,4 @@
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 
 #include <algorithm>
 #include <cstdlib>

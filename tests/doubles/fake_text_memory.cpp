@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 
 namespace {
 std::size_t largestAllocation = SIZE_MAX;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 #include "directory/value_block.h"
 
 namespace {

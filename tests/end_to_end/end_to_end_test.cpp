@@ -1,5 +1,5 @@
 // The program for this machine run as a process against tree files of the
-// host client: the exact bytes on standard output and the exit status of each
+// nwclient: the exact bytes on standard output and the exit status of each
 // kind of run. The tables shared with the tests under Wine and the LDAP tests
 // run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>

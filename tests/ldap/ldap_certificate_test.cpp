@@ -1,4 +1,4 @@
-// Certificates that the host client refuses, on ldaps:// and with StartTLS:
+// Certificates that nwclient refuses, on ldaps:// and with StartTLS:
 // the run ends with -625 before any bind, and its one line says that the TLS
 // set-up failed and why, in the words of libldap and of its TLS library,
 // with where the trusted CA certificates are set. The certificates are made

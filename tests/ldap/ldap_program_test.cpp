@@ -16,11 +16,11 @@ const char* const kBoundReadUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- 
 
 namespace {
 
-// Longer than any bound that a test sets, shorter than the host client's own
+// Longer than any bound that a test sets, shorter than nwclient's own
 // 30 seconds for an operation: a run still going then has waited past them.
 constexpr int kSecondsAllowed = 25;
 
-// This process's settings that would reach libldap or the host client.
+// This process's settings that would reach libldap or nwclient.
 std::vector<std::string> LdapAndClientSettings()
 {
     std::vector<std::string> names;

@@ -1,4 +1,4 @@
-// The program for this machine run against a private slapd: the host client's
+// The program for this machine run against a private slapd: nwclient's
 // LDAP source, with libldap kept from the machine's own LDAP settings.
 #pragma once
 
@@ -41,7 +41,7 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
 // first use and stopped when the tests end.
 PrivateSlapd& SharedServer();
 
-// The one line that the host client writes on standard error when a read
+// The one line that nwclient writes on standard error when a read
 // fails: "NetWare host client: URL: " and libldap's words.
 std::string ClientErrorLine(const std::string& url, const std::string& words);
 
