@@ -18,11 +18,6 @@
 #include "nwclient/ldap/ldap_settings.h"
 #include "nwclient/ldap/tls_failure.h"
 
-// The LDAP name of the schema attribute with that index, by eDirectory's rule
-// for attributes without a listed mapping: the NDS name without its colon and
-// spaces, the first letter in lower case ("App:Icon Order" is appIconOrder).
-std::string LdapAttributeName(std::size_t attribute);
-
 class LdapSession {
 public:
     LdapSession() = default;
