@@ -1,4 +1,4 @@
-#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/ldap_session_posix.h"
 
 #include <sys/socket.h>
 
