@@ -23,14 +23,14 @@ namespace {
 
 // The port of a server part (host, host:port or [address]:port), where it
 // gives one, is a number from 1 to 65535: libldap itself takes 0 for its
-// default port and a larger number as it comes.
-bool HasSoundPort(std::string_view server)
+// default port and a larger number as it comes. `port` is left 0 where the
+// server part gives none.
+bool ReadPort(std::string_view server, unsigned& port)
 {
     const std::size_t colon = server.starts_with('[') ? server.find(']') + 1 : server.rfind(':');
     if (colon == std::string_view::npos || colon >= server.size())
         return true;
     const std::string_view digits = server.substr(colon + 1);
-    unsigned port = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
     return error == std::errc{} && end == digits.data() + digits.size() && port >= 1 && port <= 65535;
 }
@@ -66,11 +66,12 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
     const std::string_view text(url);
     const std::size_t hostStart = text.find("://") + 3;
     const std::size_t hostEnd = text.find_first_of("/?", hostStart);
-    if (settings.transport != Transport::Local && !HasSoundPort(text.substr(hostStart, hostEnd - hostStart))) {
+    if (settings.transport != Transport::Local && !ReadPort(text.substr(hostStart, hostEnd - hostStart), settings.port)) {
         problem = where + "the port is not a number from 1 to 65535";
         return false;
     }
     const bool hasServer = !description->host.empty();
+    settings.host = description->host;
     if (hasServer || settings.transport == Transport::Local)
         settings.serverUri = std::string(text.substr(0, hostEnd));
     settings.url = url;
@@ -82,8 +83,13 @@ bool ReadTlsSetting(LdapSettings& settings, std::string& problem)
     const char* value = std::getenv(kTlsSetting);
     if (value == nullptr || std::string_view(value) == "on")
         return true;
+    if (kTakesUnverifiedTls && std::string_view(value) == "unverified") {
+        settings.unverifiedTls = settings.transport == Transport::StartTls || settings.transport == Transport::Tls;
+        return true;
+    }
     if (std::string_view(value) != "off") {
-        problem = std::string(kTlsSetting) + " takes \"on\" or \"off\"";
+        problem = std::string(kTlsSetting)
+                  + (kTakesUnverifiedTls ? " takes \"on\", \"off\" or \"unverified\"" : " takes \"on\" or \"off\"");
         return false;
     }
     if (settings.transport == Transport::StartTls)
@@ -148,10 +154,17 @@ bool ReadCredentials(LdapSettings& settings, std::string& problem)
 {
     const char* user = std::getenv(kUserSetting);
     const char* passwordFile = std::getenv(kPasswordFileSetting);
-    if (user == nullptr && passwordFile == nullptr)
+    const char* credential = kHasCredentialStore ? std::getenv(kCredentialSetting) : nullptr;
+    if (user == nullptr && passwordFile == nullptr && credential == nullptr)
         return true;
-    if (user == nullptr || passwordFile == nullptr) {
-        problem = std::string(kUserSetting) + " and " + kPasswordFileSetting + " go together";
+    if (passwordFile != nullptr && credential != nullptr) {
+        problem = std::string(kPasswordFileSetting) + " and " + kCredentialSetting + ": one of them, not both";
+        return false;
+    }
+    if (user == nullptr || (passwordFile == nullptr && credential == nullptr)) {
+        problem = kHasCredentialStore
+                      ? std::string(kUserSetting) + " goes with " + kPasswordFileSetting + " or " + kCredentialSetting
+                      : std::string(kUserSetting) + " and " + kPasswordFileSetting + " go together";
         return false;
     }
     if (settings.transport == Transport::Plain) {
@@ -166,6 +179,10 @@ bool ReadCredentials(LdapSettings& settings, std::string& problem)
     } else {
         problem = std::string(kUserSetting) + ": " + user + " is neither an NDS name nor an LDAP DN";
         return false;
+    }
+    if constexpr (kHasCredentialStore) {
+        if (credential != nullptr)
+            return ReadStoredPassword(credential, settings.password, problem);
     }
     return ReadPasswordFile(passwordFile, settings.password, problem);
 }
