@@ -58,10 +58,17 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
     status.cbSize = sizeof status;
     const BOOL checked =
         crypt32.CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policyPara, &status);
+    // The chain itself must end at a trusted root, whatever the policy
+    // says: Wine's SSL policy passes a chain that ends short of any root.
+    const DWORD chainErrors = chain->TrustStatus.dwErrorStatus
+                              & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT
+                                 | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC);
     crypt32.CertFreeCertificateChain(chain);
     if (!checked)
         return where + "the SSL server policy cannot be checked (Windows error " + std::to_string(GetLastError()) + ")";
     if (status.dwError != 0)
         return where + PolicyWords(status.dwError, hostText);
+    if (chainErrors != 0)
+        return where + PolicyWords(static_cast<DWORD>(CERT_E_UNTRUSTEDROOT), hostText);
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // The check of an LDAP server's certificate by Windows' own rules: a chain
 // to a root that the Windows user trusts, and the SSL server policy for the
-// host name of the URL, which covers the name, the dates and the use.
+// host name of the URL, which covers the name, the dates and the use. No
+// revocation list is fetched, as on Linux.
 #pragma once
 
 #include <optional>

@@ -12,7 +12,6 @@
 #include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/deadline.h"
 #include "nwclient/ldap/ldap_status.h"
-#include "nwclient/ldap/nds_name.h"
 #include "nwclient/ldap/read_report.h"
 
 namespace {
@@ -202,11 +201,9 @@ LdapSession::Failure LdapSession::ProtectAndBind()
 NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                            void* object)
 {
-    const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
-    if (!dn) {
-        ReportProblem(settings_.url, std::string(objectName) + " is not a name that can be read");
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
         return kClientIllegalName;
-    }
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
     if (!connected_ || CheckProtection().status != kClientSuccess) {

@@ -12,7 +12,6 @@
 #include "nwclient/ldap/bounded_call_win32.h"
 #include "nwclient/ldap/certificate_check_win32.h"
 #include "nwclient/ldap/ldap_status.h"
-#include "nwclient/ldap/nds_name.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/secret.h"
 #include "nwclient/ldap/wide_text_win32.h"
@@ -21,7 +20,7 @@
 // A thread whose time was up keeps it alive on its own.
 struct WldapConnection {
     const Wldap32* wldap32 = nullptr;
-    const Crypt32* crypt32 = nullptr;  // while the certificate is checked
+    const Crypt32* crypt32 = nullptr;  // where the certificate is checked
     LDAP* ldap = nullptr;
     std::wstring host;
     std::string certificateProblem;  // why the check refused the certificate
@@ -55,8 +54,9 @@ l_timeval Timeval(std::chrono::milliseconds bound)
     return {static_cast<LONG>(seconds > 0 ? seconds : 1), 0};
 }
 
-// The connections whose certificates are being checked, for the callback,
-// which is given the connection alone.
+// The connections whose certificates the callback checks, which it knows
+// by their LDAP handle alone: each one from before it connects until it goes
+// (WLDAP32 may make the handshake at the first operation).
 SRWLOCK checkedLock = SRWLOCK_INIT;
 std::vector<WldapConnection*> checkedConnections;
 
@@ -218,6 +218,7 @@ std::string ReferredUrls(const Wldap32& wldap32, LDAP* ldap, LDAPMessage* answer
 
 WldapConnection::~WldapConnection()
 {
+    EndCheck(this);
     if (ldap != nullptr)
         wldap32->ldap_unbind(ldap);
 }
@@ -284,15 +285,9 @@ NWStatus LdapSession::Connect()
 
     StartCheck(&connection);
     const std::chrono::milliseconds limit = connectLimit_ + operationLimit_;
-    const Bounded ended = RunWithin(
-        [job] {
-            SetUp(*job);
-            EndCheck(job->connection.get());
-        },
-        limit);
+    const Bounded ended = RunWithin([job] { SetUp(*job); }, limit);
     if (ended == Bounded::TimeUp) {
-        // The thread keeps the connection, on the list of those checked for
-        // as long as it may use it.
+        // The thread keeps the connection, and frees it should it ever end.
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
         const std::string doing = connection.doing.load() == std::string_view("bind")
                                       ? "bind as " + settings_.bindDn
@@ -301,7 +296,6 @@ NWStatus LdapSession::Connect()
         return kClientTransportFailure;
     }
     if (ended == Bounded::NoThread) {
-        EndCheck(&connection);
         ReportProblem(settings_.url, "connection: no thread can be started to bound its waits");
         return kClientTransportFailure;
     }
@@ -309,7 +303,6 @@ NWStatus LdapSession::Connect()
         ReportProblem(settings_.url, job->failure.doing + ": " + job->failure.words);
         return job->failure.status;
     }
-    connection.crypt32 = nullptr;
     connection_ = job->connection;
     return kClientSuccess;
 }
@@ -317,11 +310,9 @@ NWStatus LdapSession::Connect()
 NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                            void* object)
 {
-    const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
-    if (!dn) {
-        ReportProblem(settings_.url, std::string(objectName) + " is not a name that can be read");
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
         return kClientIllegalName;
-    }
     if (connection_ == nullptr) {
         if (const NWStatus status = Connect())
             return status;
@@ -371,6 +362,13 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     LDAP* ldap = connection_->ldap;
     if (job->answer != nullptr)
         answers_.push_back(job->answer);
+    // A TLS handshake that WLDAP32 left to the first operation ends there
+    // when the certificate is refused.
+    if (job->result != LDAP_SUCCESS && !connection_->certificateProblem.empty()) {
+        ReportProblem(settings_.url, SearchOf(*dn) + connection_->certificateProblem);
+        connection_ = nullptr;
+        return kClientTransportFailure;
+    }
     const int result = static_cast<int>(job->result);
     SearchOutcome outcome;
     outcome.result = result;

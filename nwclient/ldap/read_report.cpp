@@ -6,6 +6,7 @@
 #include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_library.h"
 #include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
 #include "nwclient/ldap/shown_text.h"
 
 void ReportProblem(const std::string& url, const std::string& words)
@@ -21,6 +22,14 @@ std::string SearchOf(const std::string& dn)
 std::string ServerText(std::string_view text)
 {
     return ShownText(text, kShownServerText);
+}
+
+std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn)
+{
+    std::optional<std::string> dn = NdsNameToDn(objectName, baseDn);
+    if (!dn)
+        ReportProblem(url, std::string(objectName) + " is not a name that can be read");
+    return dn;
 }
 
 NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const SearchOutcome& outcome,

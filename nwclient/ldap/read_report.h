@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string SearchOf(const std::string& dn);
 
 // Text that the server sent, as a line shows it: escaped and cut.
 std::string ServerText(std::string_view text);
+
+// The DN that the object's name stands for under the base DN; nothing
+// after the line that says the name cannot be read.
+std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn);
 
 // What a base search answered.
 struct SearchOutcome {
