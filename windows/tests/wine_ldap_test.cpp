@@ -296,16 +296,33 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
     EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
     EXPECT_EQ(result.exitStatus, 1);
 
+    // Wine's StartTLS gives up on its own within the bound; its ldaps
+    // handshake waits in the bind until the client's bound ends it.
     PrivateSlapd& server = SharedServer();
-    for (const std::string& url : {Url(), TlsUrl()}) {
-        SCOPED_TRACE(url);
-        std::vector<std::string> stopped = BoundSettings(url);
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const struct {
+        std::string url;
+        std::string words;  // of the line, or its beginning alone where the words are Wine's
+        bool whole;
+    } stoppedRuns[] = {
+        {Url(), "StartTLS: ", false},
+        {TlsUrl(), "bind as " + server.Setting("USER_DN") + ": no answer within 3 s\n", true},
+    };
+    for (const auto& run : stoppedRuns) {
+        SCOPED_TRACE(run.url);
+        std::vector<std::string> stopped = BoundSettings(run.url);
         stopped.push_back("LDAPNETWORK_TIMEOUT=1");
         stopped.push_back("LDAPTIMEOUT=2");
         const PausedServer paused(server);
         result = RunWine(kBoundArguments, stopped);
         EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
         EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+        const std::string lines =
+            ClientLine(run.url, kUnverifiedWarning) + WindowsLines("NetWare host client: " + run.url + ": " + run.words);
+        if (run.whole)
+            EXPECT_EQ(result.standardError, lines);
+        else
+            EXPECT_TRUE(result.standardError.starts_with(lines)) << result.standardError;
     }
 }
 
