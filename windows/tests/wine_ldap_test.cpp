@@ -238,16 +238,34 @@ TEST_F(WineLdap, TlsOffReadsPlainAndAnonymousOnly)
     EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
 }
 
-TEST_F(WineLdap, UrlsThatWindowsCannotServe)
+// Settings that the client refuses on Windows before it connects, each with
+// one line.
+TEST_F(WineLdap, SettingsThatWindowsRefuses)
 {
-    const std::string port = SharedServer().Setting("LDAP_PORT");
-    const std::pair<std::string, std::string> cases[] = {
-        {"ldapi://%2Ftmp%2Fslapd%2Fldapi/", "ldapi:// is not served on Windows, which has no local LDAP socket"},
-        {"ldap:///o=Acme", "the URL names no server, and on Windows no LDAP library configuration names one"},
+    const std::string url = Url();
+    const std::string user = "NWHOST_USER=" + SharedServer().Setting("USER_DN");
+    const std::string passwordFile = "NWHOST_PASSWORD_FILE=" + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"));
+    const std::string target = "kavorine-test-none-" + std::to_string(getpid());
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
+         "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
+        {{"NWHOST_TREE=ldap:///o=Acme"},
+         "tree ldap:///o=Acme: the URL names no server, and on Windows no LDAP library configuration names one"},
+        {{"NWHOST_TREE=" + url, "NWHOST_TLS=maybe"}, "NWHOST_TLS takes \"on\", \"off\" or \"unverified\""},
+        {{"NWHOST_TREE=" + url, user}, "NWHOST_USER goes with NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL"},
+        {{"NWHOST_TREE=" + url, user, passwordFile, "NWHOST_CREDENTIAL=" + target},
+         "NWHOST_PASSWORD_FILE and NWHOST_CREDENTIAL: one of them, not both"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + target},
+         "credential " + target + ": no generic credential of that name in the user's credential store (cmdkey "
+             "/generic:" + target + " /user:NAME /pass)"},
     };
-    for (const auto& [url, words] : cases) {
-        ExpectRun(RunWine(kBoundArguments, {"NWHOST_TREE=" + url}), WindowsLines("\nNWCallsInit returned FFFFFFFF"),
-                  1, WindowsLines("NetWare host client: tree " + url + ": " + words + "\n"));
+    PrivateSlapd& server = SharedServer();
+    for (const auto& [settings, words] : cases) {
+        SCOPED_TRACE(words);
+        const std::size_t logged = server.LogSize();
+        ExpectRun(RunWine(kBoundArguments, settings), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+                  WindowsLines("NetWare host client: " + words + "\n"));
+        EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
     }
 }
 
