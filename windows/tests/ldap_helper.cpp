@@ -3,7 +3,7 @@
 //   LDAPHELP credential TARGET USER PASSWORD   a generic credential, as cmdkey makes it
 //   LDAPHELP forget TARGET                     deletes it
 //   LDAPHELP trust CA.pem                      adds CA to the user's trusted roots
-//   LDAPHELP distrust CA.pem                   takes it away again
+//   LDAPHELP distrust CA.pem                   takes it (and any root of its name) away
 //   LDAPHELP certificate CERT.pem HOST         the client's certificate check of CERT
 //       for HOST; prints "accepted" or the check's words
 #include <windows.h>
@@ -54,18 +54,27 @@ int WriteCredential(const char* target, const char* user, const char* password)
     return 0;
 }
 
-// The user's trusted roots, with the CA added or taken away.
+// The user's trusted roots (the registry's, where Wine keeps them), with the
+// CA added, or taken away together with every root of its name that an
+// earlier run left.
 int Trust(const char* caPath, bool trusted)
 {
     const std::vector<BYTE> caDer = DerOfPemFile(caPath);
-    HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    HCERTSTORE roots =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     PCCERT_CONTEXT ca = CertCreateCertificateContext(X509_ASN_ENCODING, caDer.data(), static_cast<DWORD>(caDer.size()));
     bool done = roots != nullptr && ca != nullptr;
     if (done && trusted) {
         done = CertAddCertificateContextToStore(roots, ca, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
     } else if (done) {
-        PCCERT_CONTEXT stored = CertFindCertificateInStore(roots, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, ca, nullptr);
-        done = stored == nullptr || CertDeleteCertificateFromStore(stored);
+        std::vector<PCCERT_CONTEXT> named;
+        for (PCCERT_CONTEXT stored = nullptr; (stored = CertEnumCertificatesInStore(roots, stored)) != nullptr;) {
+            if (CertCompareCertificateName(X509_ASN_ENCODING, &stored->pCertInfo->Subject, &ca->pCertInfo->Subject))
+                named.push_back(CertDuplicateCertificateContext(stored));
+        }
+        for (PCCERT_CONTEXT stored : named) {
+            done = CertDeleteCertificateFromStore(stored) && done;
+        }
     }
     if (!done)
         std::fprintf(stderr, "cannot change the trusted roots: %lu\n", GetLastError());

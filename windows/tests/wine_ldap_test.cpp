@@ -87,6 +87,19 @@ protected:
     {
         return RunUnderWineWith(kHelper, arguments, Directory().string(), {}, kSecondsAllowed);
     }
+
+    // What the helper made in the Wine prefix (a trusted root, a credential),
+    // undone by the helper when the test ends, however it ends.
+    void UndoAtTheEnd(std::vector<std::string> undo) { undo_.push_back(std::move(undo)); }
+    void TearDown() override
+    {
+        for (const std::vector<std::string>& undo : undo_)
+            EXPECT_EQ(Helper(undo).exitStatus, 0) << undo.front();
+        ProgramTest::TearDown();
+    }
+
+private:
+    std::vector<std::vector<std::string>> undo_;
 };
 
 using WineLdapTables = WineLdap;
@@ -288,6 +301,8 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
         std::vector<std::string> fromStore = BoundSettings(Url());
         fromStore[3] = "NWHOST_CREDENTIAL=" + target;
         ASSERT_EQ(Helper({"credential", target, SharedServer().Setting("USER_DN"), given}).exitStatus, 0);
+        if (right)
+            UndoAtTheEnd({"forget", target});
         for (const auto& settings : {fromFile, fromStore}) {
             const std::string warning = ClientLine(Url(), kUnverifiedWarning);
             if (right)
@@ -297,7 +312,6 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
         }
         std::filesystem::remove(Directory() / "password");
     }
-    EXPECT_EQ(Helper({"forget", target}).exitStatus, 0);
 }
 
 // Nothing listening, and a server that accepts and never answers, over
@@ -369,6 +383,7 @@ TEST_F(WineLdap, TheCertificateCheckSaysWhichCheckFailed)
                   .exitStatus,
               0);
     const std::string ca = WindowsPath((certificates / "ca.pem").string());
+    UndoAtTheEnd({"distrust", ca});
     ASSERT_EQ(Helper({"trust", ca}).exitStatus, 0);
     const std::string refused = "the server's certificate was refused: ";
     const std::pair<const char*, std::string> cases[] = {
@@ -383,9 +398,13 @@ TEST_F(WineLdap, TheCertificateCheckSaysWhichCheckFailed)
         const std::string path = WindowsPath((certificates / (std::string(certificate) + ".pem")).string());
         EXPECT_EQ(Helper({"certificate", path, "localhost"}).standardOutput, words) << certificate;
     }
-    EXPECT_EQ(Helper({"certificate", WindowsPath((certificates / "good.pem").string()), "other.example"}).standardOutput,
+    const std::string good = WindowsPath((certificates / "good.pem").string());
+    EXPECT_EQ(Helper({"certificate", good, "other.example"}).standardOutput,
               refused + "it does not name the host other.example");
-    EXPECT_EQ(Helper({"distrust", ca}).exitStatus, 0);
+    // The same certificate, once its CA is no longer trusted.
+    ASSERT_EQ(Helper({"distrust", ca}).exitStatus, 0);
+    EXPECT_EQ(Helper({"certificate", good, "localhost"}).standardOutput,
+              refused + "it is not signed by a CA that the Windows user trusts");
 }
 
 }  // namespace
