@@ -74,7 +74,9 @@ void EndCheck(WldapConnection* connection)
     ReleaseSRWLockExclusive(&checkedLock);
 }
 
-BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT certificate)
+// WLDAP32 declares the certificate as a PCCERT_CONTEXT and passes a
+// pointer to one; the callback frees the certificate.
+BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT* serverCertificate)
 {
     WldapConnection* connection = nullptr;
     AcquireSRWLockShared(&checkedLock);
@@ -83,12 +85,15 @@ BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT certificate)
             connection = checked;
     }
     ReleaseSRWLockShared(&checkedLock);
+    if (serverCertificate == nullptr || *serverCertificate == nullptr)
+        return FALSE;
     if (connection == nullptr || connection->crypt32 == nullptr) {
-        // WLDAP32 hands the certificate over to the callback, which frees it.
+        // Not a connection of this client's: nothing can check it.
         return FALSE;
     }
-    std::optional<std::string> problem = CertificateProblem(*connection->crypt32, certificate, connection->host);
-    connection->crypt32->CertFreeCertificateContext(certificate);
+    const std::optional<std::string> problem =
+        CertificateProblem(*connection->crypt32, *serverCertificate, connection->host);
+    connection->crypt32->CertFreeCertificateContext(*serverCertificate);
     if (problem)
         connection->certificateProblem = *problem;
     return problem ? FALSE : TRUE;
@@ -151,7 +156,7 @@ void SetUp(ConnectJob& job)
     // its protection, never by WLDAP32 on its own.
     wldap32.ldap_set_optionW(ldap, LDAP_OPT_AUTO_RECONNECT, LDAP_OPT_OFF);
     if (tls && job.checkCertificate) {
-        VERIFYSERVERCERT* verify = VerifyServerCertificate;
+        BOOLEAN(LDAPAPI * verify)(PLDAP, PCCERT_CONTEXT*) = VerifyServerCertificate;
         if (wldap32.ldap_set_optionW(ldap, LDAP_OPT_SERVER_CERTIFICATE, reinterpret_cast<void*>(verify))
             != LDAP_SUCCESS) {
             job.failure = {kClientTransportFailure, job.transport == Transport::Tls ? "TLS connection" : "StartTLS",
