@@ -15,23 +15,16 @@
 
 #include "directory/client/client_operations.h"
 #include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
 #include "nwclient/ldap/tls_failure.h"
 
-class LdapSession {
+class LdapSession : public LdapSessionBase {
 public:
-    LdapSession() = default;
-    LdapSession(const LdapSession&) = delete;
-    LdapSession& operator=(const LdapSession&) = delete;
-    ~LdapSession();
+    ~LdapSession() override;
 
-    // Filled before the first read.
-    LdapSettings& Settings() { return settings_; }
-
-    // Reads the object's values of the attributes; 0 or the status, after one
-    // line on standard error. The values stay in the session's keeping.
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
-                  void* object);
+                  void* object) override;
 
 private:
     // What a step of the connection set-up that failed reports.
@@ -63,7 +56,6 @@ private:
         void operator()(LDAPMessage* answer) const { ldap_msgfree(answer); }
     };
 
-    LdapSettings settings_;
     LDAP* ldap_ = nullptr;
     std::vector<std::unique_ptr<LDAPMessage, AnswerFree>> answers_;  // whose values were handed out
     bool connected_ = false;

@@ -14,32 +14,24 @@
 
 #include "directory/client/client_operations.h"
 #include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
 #include "nwclient/ldap/system_libraries_win32.h"
 
 struct WldapConnection;
 
-class LdapSession {
+class LdapSession : public LdapSessionBase {
 public:
-    LdapSession() = default;
-    LdapSession(const LdapSession&) = delete;
-    LdapSession& operator=(const LdapSession&) = delete;
-    ~LdapSession();
+    ~LdapSession() override;
 
-    // Filled before the first read.
-    LdapSettings& Settings() { return settings_; }
-
-    // Reads the object's values of the attributes; 0 or the status, after one
-    // line on standard error. The values stay in the session's keeping.
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
-                  void* object);
+                  void* object) override;
 
 private:
     NWStatus Connect();
     NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
                         std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
 
-    LdapSettings settings_;
     const Wldap32* wldap32_ = nullptr;
     std::shared_ptr<WldapConnection> connection_;  // none while not connected
     std::vector<LDAPMessage*> answers_;            // whose values were handed out
