@@ -37,9 +37,17 @@ bool RunningUser(std::unique_ptr<char[]>& user)
     return read;
 }
 
+// True for the SIDs that may hold a password file beside its user: the
+// system itself and the Administrators, who can read any file anyway.
+bool IsTrustedSid(PSID sid, PSID user)
+{
+    return EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid)
+           || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
 // Refuses a file that is not a file on a disk (a pipe or a device would
-// block), or whose owner is neither the user who runs the program nor the
-// Administrators.
+// block), whose owner is neither the user who runs the program nor the
+// Administrators, or whose access list lets anybody else read or change it.
 bool IsOwnFile(HANDLE file, const std::string& where, std::string& problem)
 {
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -47,19 +55,43 @@ bool IsOwnFile(HANDLE file, const std::string& where, std::string& problem)
         return false;
     }
     PSID owner = nullptr;
+    PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                                      nullptr, &descriptor);
+    const DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      &owner, nullptr, &access, nullptr, &descriptor);
     const std::unique_ptr<void, LocalFree_> descriptorKept(descriptor);
-    std::unique_ptr<char[]> user;
-    if (got != ERROR_SUCCESS || owner == nullptr || !RunningUser(user)) {
+    std::unique_ptr<char[]> userInformation;
+    if (got != ERROR_SUCCESS || owner == nullptr || !RunningUser(userInformation)) {
         problem = where + "cannot read its owner (" + WindowsError(got != ERROR_SUCCESS ? got : GetLastError()) + ")";
         return false;
     }
-    if (EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
-        return true;
-    problem = where + "owned by another user; it must be the file of the user who runs the program";
-    return false;
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userInformation.get())->User.Sid;
+    if (!EqualSid(owner, user) && !IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        problem = where + "owned by another user; it must be the file of the user who runs the program";
+        return false;
+    }
+    const std::string open = where + "others can read or change it; its access list must allow the user, SYSTEM "
+                                     "and the Administrators alone";
+    if (access == nullptr) {  // no access list: everybody may do anything
+        problem = open;
+        return false;
+    }
+    constexpr DWORD kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER
+                                    | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!GetAce(access, index, &entry))
+            continue;
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+            continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & kReadOrChange) != 0 && !IsTrustedSid(&allowed->SidStart, user)) {
+            problem = open;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace

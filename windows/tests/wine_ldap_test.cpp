@@ -8,6 +8,8 @@
 // test makes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,11 +77,13 @@ protected:
         return ClientLine(Url(), "search of " + dn + ": No Such Object");
     }
 
-    // A file of the test's own that holds `text`.
-    std::string WindowsFile(const std::string& name, const std::string& text)
+    // A file of the test's own that holds `text`, by its Windows name. Wine
+    // gives a file the access list of its mode: 0600 allows its owner alone.
+    std::string WindowsFile(const std::string& name, const std::string& text, mode_t mode = 0600)
     {
         const std::filesystem::path path = Directory() / name;
         std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
         return WindowsPath(path.string());
     }
 
@@ -259,6 +263,7 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     const std::string user = "NWHOST_USER=" + SharedServer().Setting("USER_DN");
     const std::string passwordFile = "NWHOST_PASSWORD_FILE=" + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"));
     const std::string target = "kavorine-test-none-" + std::to_string(getpid());
+    const std::string readable = WindowsFile("readable-password", "secret\n", 0644);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
          "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
@@ -268,6 +273,10 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
         {{"NWHOST_TREE=" + url, user}, "NWHOST_USER goes with NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL"},
         {{"NWHOST_TREE=" + url, user, passwordFile, "NWHOST_CREDENTIAL=" + target},
          "NWHOST_PASSWORD_FILE and NWHOST_CREDENTIAL: one of them, not both"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_PASSWORD_FILE=" + readable},
+         "password file " + readable
+             + ": others can read or change it; its access list must allow the user, SYSTEM and the Administrators "
+               "alone"},
         {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + target},
          "credential " + target + ": no generic credential of that name in the user's credential store (cmdkey "
              "/generic:" + target + " /user:NAME /pass)"},
