@@ -96,6 +96,7 @@ run_block() {
         *) echo "README line $start: unknown mark: $mark" >&2; exit 2 ;;
         esac
     done <<<"$marks"
+    echo "README line $start: running the block"
     while IFS= read -r line; do
         number=$((number + 1))
         for skip in "${skipped[@]}"; do
@@ -106,7 +107,6 @@ run_block() {
         done
         script+=$line$'\n'
     done <<<"${body%$'\n'}"
-    echo "README line $start: running its $number lines"
     run "$script" >"$log" 2>&1 || status=$?
     [ "$status" -eq "$expected" ] || fail "$start" "exit status $status, not $expected" "$log"
 }
