@@ -65,8 +65,9 @@ deb=$PWD/$build/kavorine_${version}_$(dpkg --print-architecture).deb
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb: dependencies $(dpkg-deb -f "$deb" Depends)"
 
 echo "Debian package: lintian"
-# Its informational tags are left aside, as its root warning is, unless it fails.
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+# Its informational tags are left aside, as its root warning is, unless it
+# fails. It leaves files of its own in TMPDIR.
+TMPDIR=$work lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
     || { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in $deb"; }
 
 echo "Debian package: install, run /usr/bin/kavorine, man kavorine"
