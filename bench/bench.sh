@@ -4,7 +4,7 @@
 # for each command the range of its mean and of its median wall time over the
 # three runs, the range of their ratios to the first command of its
 # comparison, and its peak memory (GNU time, one more run); bench/compare.sh:
-#   start-up          the sample-tree run beside /bin/true
+#   start-up          the sample-tree run and the usage screen beside /bin/true
 #   notes             notes of 1, 16 and 64 MiB (/A) beside cat of the same
 #                     notes bytes from a file
 #   trees             trees of 1,000 and 100,000 objects (/T /P /I) beside cat
@@ -55,6 +55,10 @@ print_comparison_header
     compare "start-up: the sample tree, /T /P /I /A" \
         "/bin/true" "/bin/true" \
         "kavorine" "$program .CN=WordPro.OU=Apps.O=Acme /T /P /I /A"
+    hyperfine_options=(--ignore-failure)  # the usage screen ends with exit status 1
+    compare "start-up: the usage screen, /?" \
+        "/bin/true" "/bin/true" \
+        "kavorine" "$program /?"
 )
 
 for mib in 1 16 64; do
