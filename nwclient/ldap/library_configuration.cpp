@@ -49,6 +49,51 @@ private:
     std::string problem_;
 };
 
+// An environment setting removed while the library reads, and given back after.
+class SettingSetAside {
+public:
+    explicit SettingSetAside(const char* name) : name_(name)
+    {
+        if (const char* value = std::getenv(name)) {
+            given_ = value;
+            unsetenv(name);
+        }
+    }
+    SettingSetAside(const SettingSetAside&) = delete;
+    SettingSetAside& operator=(const SettingSetAside&) = delete;
+    ~SettingSetAside()
+    {
+        if (given_)
+            setenv(name_, given_->c_str(), 1);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> given_;
+};
+
+constexpr const char* kUserFileSetting = "LDAPRC";
+
+// Moves to the folder that the library reads in: libldap reads ldaprc and
+// the file that LDAPRC names from its working folder as well as from the home
+// folder. In the home folder these are the home folder's own files again.
+// Where HOME names no folder that can be entered, the root folder, which
+// only root may write; a relative LDAPRC, which names a file of the home
+// folder, then names none (read from the root folder, "tmp/ldaprc" would be
+// a file that anyone may put in /tmp), and is set aside.
+bool MoveToReadingFolder(std::optional<SettingSetAside>& userFile)
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/' && chdir(home) == 0)
+        return true;
+    if (chdir("/") != 0)
+        return false;
+    const char* file = std::getenv(kUserFileSetting);
+    if (file != nullptr && *file != '/')
+        userFile.emplace(kUserFileSetting);
+    return true;
+}
+
 }  // namespace
 
 bool ReadLibraryConfiguration(std::string& problem)
@@ -63,14 +108,14 @@ bool ReadLibraryConfiguration(std::string& problem)
         problem = std::string("cannot keep hold of the working folder: ") + strerror(errno);
         return false;
     }
-    // Only root may write the root folder, as only root may write the
-    // system's configuration.
-    const bool moved = chdir("/") == 0;
+    std::optional<SettingSetAside> userFile;
+    const bool moved = MoveToReadingFolder(userFile);
     const int error = errno;
     if (moved) {
         int version = 0;
         ldap_get_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);  // makes the library read
     }
+    userFile.reset();
     const bool back = fchdir(workingFolder) == 0;
     close(workingFolder);
     if (!moved) {

@@ -24,6 +24,9 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
     server.Load(KAVORINE_SAMPLE_TREE);
     const std::filesystem::path home = Directory() / "home";
     std::filesystem::create_directory(home);
+    std::filesystem::create_directory(home / "sub");
+    const std::filesystem::path elsewhere = Directory() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
     // What the tests' runs would take from a file that applies: the test CA,
     // so that the server's certificate is trusted, or no check at all.
     const std::string trustTheTestCa = "TLS_CACERT " + server.Setting("CA_FILE") + "\n";
@@ -44,6 +47,17 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         {".ldaprc in the home folder", home / ".ldaprc", trustTheTestCa, {}, true},
         {"the file LDAPRC names, in the home folder", home / "kavorine-tests-ldaprc", trustTheTestCa,
          {"LDAPRC=kavorine-tests-ldaprc"}, true},
+        // Read from the root folder, this name would be a file of the test's
+        // folder, where anyone may write below /tmp.
+        {"the file LDAPRC names with a folder, below the root folder", elsewhere / "kavorine-tests-ldaprc",
+         checkNothing, {"LDAPRC=" + (elsewhere / "kavorine-tests-ldaprc").relative_path().string()}, false},
+        {"the file LDAPRC names with a folder, below the root folder, with no home folder",
+         elsewhere / "kavorine-tests-ldaprc", checkNothing,
+         {"LDAPRC=" + (elsewhere / "kavorine-tests-ldaprc").relative_path().string(),
+          "HOME=" + (Directory() / "no-home").string()},
+         false},
+        {"the file LDAPRC names with a folder, in the home folder", home / "sub" / "kavorine-tests-ldaprc",
+         trustTheTestCa, {"LDAPRC=sub/kavorine-tests-ldaprc"}, true},
         {"the system's, as LDAPCONF names it", Directory() / "ldap.conf", trustTheTestCa,
          {"LDAPCONF=" + (Directory() / "ldap.conf").string()}, true},
         {"the system's, as LDAPCONF names it from the working folder", Directory() / "ldap.conf", trustTheTestCa,
@@ -57,7 +71,7 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         run.url = url;
         run.caFile.reset();
         run.settings = file.settings;
-        run.settings.push_back("HOME=" + home.string());
+        run.settings.insert(run.settings.begin(), "HOME=" + home.string());
         const std::size_t logSize = server.LogSize();
         const ProcessResult result = RunAgainstLdap(run, Directory());
         const bool bound = server.LogSince(logSize).find("BIND dn=\"" + server.Setting("USER_DN") + "\"")
