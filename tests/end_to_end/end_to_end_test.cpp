@@ -140,6 +140,13 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         EXPECT_EQ(result.standardError, "NetWare host client: tree file " + path + ": " + broken.problem + "\n");
         EXPECT_EQ(result.exitStatus, 1);
     }
+    // A device that never ends: the limit stands for the machine's memory.
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
+    const ProcessResult endless = RunKavorine({"/?"}, "/dev/zero", limit);
+    EXPECT_EQ(endless.standardOutput, "\nNWCallsInit returned FFFFFFFF");
+    EXPECT_EQ(endless.standardError,
+              "NetWare host client: tree file /dev/zero: not a JSON text: it holds a zero byte\n");
+    EXPECT_EQ(endless.exitStatus, 1);
     const std::string missing = ::testing::TempDir() + "kavorine-no-such-tree.json";
     const ProcessResult result = Run({"/?"}, missing);
     EXPECT_EQ(result.standardOutput, "\nNWCallsInit returned FFFFFFFF");
