@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/ldap/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
 
 namespace {
 
@@ -84,6 +87,26 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         }
         EXPECT_EQ(bound, file.applies);
     }
+}
+
+// The library's configuration is read without the program leaving its
+// working folder, which it could not come back to when it may not search
+// it: sudo -u keeps the folder of the user who ran it.
+TEST_F(LdapConfiguration, AWorkingFolderThatMayNotBeSearched)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which only root may";
+    const std::filesystem::path closed = Directory() / "closed";
+    std::filesystem::create_directory(closed);
+    std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+    const std::string dn = "cn=WordPro,ou=Apps,o=Acme";
+    ScriptedLdapServer server(
+        {Answer({SearchResultEntry(dn, {{"appCaption", {"Word Processor"}}}), SearchResultDone(kResultSuccess)})});
+    LdapRun run{{".CN=WordPro.OU=Apps.O=Acme", "/T"}, server.Url()};
+    run.tlsOff = true;
+    run.shortTimeouts = true;
+    run.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ExpectRun(RunAgainstLdap(run, closed), "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor", 0);
 }
 
 }  // namespace
