@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures KAVORINE on the host client with hyperfine, each run side by side
+# Measures KAVORINE on nwclient with hyperfine, each run side by side
 # in one hyperfine run with what it is compared with, three times, and prints
 # for each command the range of its mean and of its median wall time over the
 # three runs, the range of their ratios to the first command of its

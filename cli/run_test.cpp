@@ -2,7 +2,7 @@
 // run ends, and what each end releases.
 #include <functional>
 
-#include "cli/run_harness.h"
+#include "tests/doubles/run_harness.h"
 #include "tests/support/usage_screen.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // results held back for further reads.
 #include <climits>
 
-#include "cli/run_harness.h"
+#include "tests/doubles/run_harness.h"
 
 namespace {
 

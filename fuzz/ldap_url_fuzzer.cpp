@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "directory/client/host/ldap/ldap_module.h"
-#include "directory/client/host/ldap/ldap_settings.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_settings.h"
 #include "fuzz/run_checks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Fuzz target: the host client's reading of distinguished names,
+// Fuzz target: nwclient's reading of distinguished names,
 // ParseObjectName, and its matching, SameObject and FindObject, on two names:
 // the input's text before its first line feed and after it.
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "directory/client/host/sample_tree.h"
-#include "directory/client/host/tree_file.h"
+#include "nwclient/tree/sample_tree.h"
+#include "nwclient/tree/tree_file.h"
 #include "fuzz/run_checks.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 #include "fuzz/captured_output.h"
 #include "fuzz/run_checks.h"
 #include "fuzz/run_script.h"

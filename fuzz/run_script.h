@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 
 struct RunScript {
     std::vector<std::string> arguments;

@@ -1,6 +1,6 @@
-// Fuzz target: the host client's reader of tree files, ParseTree, on any text.
+// Fuzz target: nwclient's reader of tree files, ParseTree, on any text.
 // A text is accepted, or refused with a message and nothing of it kept. An
-// accepted tree is then served by the host client to whole runs of the
+// accepted tree is then served by nwclient to whole runs of the
 // program that read its first objects for every attribute, once as they are
 // and once with the allocations above a size failing: the same checks hold as
 // on the scripted client, no value block is left and no descriptor stays open.
@@ -14,9 +14,9 @@
 
 #include "cli/run.h"
 #include "directory/client/binding.h"
-#include "directory/client/fake_client.h"
-#include "directory/client/host/host_state.h"
-#include "directory/client/host/tree_file.h"
+#include "tests/doubles/fake_client.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/tree/tree_file.h"
 #include "fuzz/captured_output.h"
 #include "fuzz/run_checks.h"
 #include "fuzz/watched_client.h"
@@ -61,7 +61,7 @@ void RunOnTree(const Tree& tree, const std::string& objectName, const std::size_
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
-    ResetHostState(tree);
+    ResetClientState(tree);
     fake_memory::Reset();
     fake_memory::LimitBlockSize(kLargestBlock);
     ClientOperations host{};

@@ -1,6 +1,6 @@
 #include "fuzz/watched_client.h"
 
-#include "directory/client/fake_client.h"
+#include "tests/doubles/fake_client.h"
 #include "fuzz/captured_output.h"
 
 namespace {

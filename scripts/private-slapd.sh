@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A private slapd on 127.0.0.1 that serves host client tree files over LDAP,
+# A private slapd on 127.0.0.1 that serves nwclient tree files over LDAP,
 # for the LDAP tests, scripts/run-ldap-sample.sh and measurements. Everything
 # it makes and keeps is in its folder; it listens on ports that the kernel
 # gives and never touches a system slapd or the machine's LDAP settings.
@@ -11,15 +11,23 @@
 #       foreground, its log (BIND, SRCH, ... lines) in DIR/slapd.log. Returns
 #       once it answers, after printing what DIR/server.env holds (NAME=value
 #       lines): LDAP_URL, LDAPS_URL, LDAPI_URL, LDAP_PORT, LDAPS_PORT, PID,
-#       CA_FILE, OTHER_CA_FILE (a CA that signed nothing here), USER_DN and
-#       USER_PASSWORD_FILE (a user that may bind), LOG_FILE.
+#       CA_FILE, OTHER_CA_FILE (a CA that signed nothing here), CERT_FILE and
+#       KEY_FILE (the server's certificate and key, which a stand-in server
+#       may show as well), USER_DN and USER_PASSWORD_FILE (a user that may
+#       bind), LOG_FILE.
 #       --no-tls: a server without TLS; ldap:// offers no StartTLS, and there
-#       is no ldaps:// (LDAPS_URL, LDAPS_PORT and the CA files are absent).
+#       is no ldaps:// (LDAPS_URL, LDAPS_PORT, the CA, certificate and key
+#       files are absent).
+#       --certificate CERT --key KEY: the server shows this certificate (PEM)
+#       with this key in place of the one the test CA signed for it.
 #       --owner PID: when process PID ends, the server is stopped and DIR
 #       removed, should nobody have done so.
 #   private-slapd.sh load DIR TREE.json
 #       Replaces the server's entries with the tree's (scripts/tree-to-ldif.py)
 #       and the user's entry.
+#   private-slapd.sh modify DIR CHANGES.ldif
+#       Applies the LDIF changes (as ldapmodify reads them) to the entries,
+#       for what a tree file cannot hold, such as values with options.
 #   private-slapd.sh stop DIR
 #       Stops the server (a stopped one is continued first) and removes DIR.
 set -euo pipefail
@@ -137,6 +145,8 @@ print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/ldapi")"
             echo "LDAPS_PORT=$ldaps_port"
             echo "CA_FILE=$dir/tls/ca.pem"
             echo "OTHER_CA_FILE=$dir/tls/other-ca.pem"
+            echo "CERT_FILE=$dir/tls/server.pem"
+            echo "KEY_FILE=$dir/tls/server-key.pem"
         fi
         echo "USER_DN=cn=Reader,o=Staff"
         echo "USER_PASSWORD_FILE=$dir/user-password"
@@ -160,16 +170,20 @@ print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/ldapi")"
 }
 
 start() {
-    local dir=$1 tls=yes owner=
+    local dir=$1 tls=yes owner= certificate= key=
     shift
     while [ $# -gt 0 ]; do
         case $1 in
         --no-tls) tls=no ;;
         --owner) owner=$2; shift ;;
+        --certificate) certificate=$(realpath -- "$2"); shift ;;
+        --key) key=$(realpath -- "$2"); shift ;;
         *) fail "unknown option $1" ;;
         esac
         shift
     done
+    [ -z "$certificate$key" ] || { [ -n "$certificate" ] && [ -n "$key" ] && [ "$tls" = yes ]; } \
+        || fail "--certificate and --key go together, on a server with TLS"
     dir=$(realpath -m -- "$dir")
     [ ${#dir} -le 100 ] || fail "$dir is too long a path for the ldapi:// socket"
     [ ! -e "$dir" ] || [ -z "$(ls -A "$dir")" ] || fail "$dir is not empty"
@@ -182,6 +196,10 @@ start() {
     mkdir "$dir/slapd.d" "$dir/data"
     if [ "$tls" = yes ]; then
         make_certificates "$dir/tls"
+        if [ -n "$certificate" ]; then
+            cp -- "$certificate" "$dir/tls/server.pem"
+            cp -- "$key" "$dir/tls/server-key.pem"
+        fi
     fi
     make_user "$dir"
     config_ldif "$dir" "$tls" >"$dir/config.ldif"
@@ -225,6 +243,12 @@ load() {
     rm "$dir/tree.ldif"
 }
 
+modify() {
+    local dir=$1 changes=$2
+    [ -f "$dir/server.env" ] || fail "$dir holds no private slapd"
+    as_loader ldapmodify "$dir" -f "$changes" >/dev/null
+}
+
 stop() {
     local dir=$1 pid
     [ -d "$dir" ] || return 0
@@ -249,8 +273,9 @@ stop() {
 }
 
 case ${1:-} in
-start) [ $# -ge 2 ] || fail "usage: start DIR [--no-tls] [--owner PID]"; shift; start "$@" ;;
+start) [ $# -ge 2 ] || fail "usage: start DIR [--no-tls] [--owner PID] [--certificate CERT --key KEY]"; shift; start "$@" ;;
 load) [ $# -eq 3 ] || fail "usage: load DIR TREE.json"; load "$2" "$3" ;;
+modify) [ $# -eq 3 ] || fail "usage: modify DIR CHANGES.ldif"; modify "$2" "$3" ;;
 stop) [ $# -eq 2 ] || fail "usage: stop DIR"; stop "$2" ;;
-*) fail "usage: private-slapd.sh start|load|stop DIR ..." ;;
+*) fail "usage: private-slapd.sh start|load|modify|stop DIR ..." ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds KAVORINE for this machine in build/sample (the program and its LDAP
 # module, no tests) and reads one application object of the sample tree that
-# the host client serves when no tree file is named. Installs only what the
+# nwclient serves when no tree file is named. Installs only what the
 # program's build needs (scripts/install-packages.sh without a group).
 set -euo pipefail
 cd "$(dirname "$0")/.."

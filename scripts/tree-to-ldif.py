@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Writes the objects of a host client tree file (README, "Tree file format")
+"""Writes the objects of an nwclient tree file (README, "Tree file format")
 as LDIF for the tests' private slapd (tests/ldap/slapd/): each object an
 appApplication entry under the DN that its name gives, the organizations and
 organizational units above it made where the tree does not hold them, parents
-before children. Names are read as the host client reads an NDS name: complete
+before children. Names are read as nwclient reads an NDS name: complete
 (from the root) with or without the leading dot, typed or typeless (the
 leftmost part a CN, the rightmost an O, those between OUs), with the escapes
 \\. \\= \\+ \\, and \\\\ inside a part. Every value is written in base64, so that

@@ -1,7 +1,7 @@
 // The NetWare client operations that KAVORINE uses, as one record of function
 // pointers. The rest of the program reaches the client only through this
 // record; a binding fills it at start-up (the real client libraries by ordinal
-// on Windows, the host client on other systems, a scripted fake in the tests).
+// on Windows, nwclient on other systems, a scripted fake in the tests).
 #pragma once
 
 #include <cstdint>

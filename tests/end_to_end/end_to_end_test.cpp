@@ -1,5 +1,5 @@
 // The program for this machine run as a process against tree files of the
-// host client: the exact bytes on standard output and the exit status of each
+// nwclient: the exact bytes on standard output and the exit status of each
 // kind of run. The tables shared with the tests under Wine and the LDAP tests
 // run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>
@@ -140,6 +140,13 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         EXPECT_EQ(result.standardError, "NetWare host client: tree file " + path + ": " + broken.problem + "\n");
         EXPECT_EQ(result.exitStatus, 1);
     }
+    // A device that never ends: the limit stands for the machine's memory.
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
+    const ProcessResult endless = RunKavorine({"/?"}, "/dev/zero", limit);
+    EXPECT_EQ(endless.standardOutput, "\nNWCallsInit returned FFFFFFFF");
+    EXPECT_EQ(endless.standardError,
+              "NetWare host client: tree file /dev/zero: not a JSON text: it holds a zero byte\n");
+    EXPECT_EQ(endless.exitStatus, 1);
     const std::string missing = ::testing::TempDir() + "kavorine-no-such-tree.json";
     const ProcessResult result = Run({"/?"}, missing);
     EXPECT_EQ(result.standardOutput, "\nNWCallsInit returned FFFFFFFF");

@@ -10,13 +10,17 @@
 
 extern char** environ;
 
+const std::vector<std::string> kBoundArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
+const char* const kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
+const char* const kBoundReadUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
+
 namespace {
 
-// Longer than any bound that a test sets, shorter than the host client's own
+// Longer than any bound that a test sets, shorter than nwclient's own
 // 30 seconds for an operation: a run still going then has waited past them.
 constexpr int kSecondsAllowed = 25;
 
-// This process's settings that would reach libldap or the host client.
+// This process's settings that would reach libldap or nwclient.
 std::vector<std::string> LdapAndClientSettings()
 {
     std::vector<std::string> names;
@@ -48,7 +52,8 @@ public:
 
 ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory)
 {
-    ProcessRun process{{KAVORINE_PROGRAM}};
+    ProcessRun process{run.launcher};
+    process.command.emplace_back(KAVORINE_PROGRAM);
     process.command.insert(process.command.end(), run.arguments.begin(), run.arguments.end());
     process.directory = directory.string();
     process.notInherited = LdapAndClientSettings();
@@ -64,6 +69,12 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     if (run.shortTimeouts) {
         process.settings.push_back("LDAPNETWORK_TIMEOUT=1");
         process.settings.push_back("LDAPTIMEOUT=2");
+    }
+    for (const std::string& setting : run.settings) {
+        const std::string name = setting.substr(0, setting.find('='));
+        std::erase_if(process.settings, [&](const std::string& other) { return other.starts_with(name + "="); });
+        process.settings.push_back(setting);
+        process.notInherited.push_back(name);
     }
     process.secondsAllowed = kSecondsAllowed;
     return RunProcess(process);

@@ -1,4 +1,4 @@
-// The program for this machine run against a private slapd: the host client's
+// The program for this machine run against a private slapd: nwclient's
 // LDAP source, with libldap kept from the machine's own LDAP settings.
 #pragma once
 
@@ -12,6 +12,13 @@
 #include "tests/ldap/private_slapd.h"
 #include "tests/support/program_test.h"
 
+// The word processor of the sample tree with its Title and the Working
+// Directory that only a bound user may read, and the report of a bound read.
+extern const std::vector<std::string> kBoundArguments;
+extern const char* const kBoundReport;
+// The program's message when that read ends with -625.
+extern const char* const kBoundReadUnreachable;
+
 // How one run reaches its server.
 struct LdapRun {
     std::vector<std::string> arguments;
@@ -21,6 +28,8 @@ struct LdapRun {
     std::optional<std::string> passwordFile = {};  // NWHOST_PASSWORD_FILE
     bool tlsOff = false;                      // NWHOST_TLS=off
     bool shortTimeouts = false;               // LDAPNETWORK_TIMEOUT=1, LDAPTIMEOUT=2
+    std::vector<std::string> settings = {};   // NAME=value, each in place of any other NAME
+    std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
 };
 
 // The program run in `directory` with the settings of `run` and no other
@@ -32,7 +41,7 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
 // first use and stopped when the tests end.
 PrivateSlapd& SharedServer();
 
-// The one line that the host client writes on standard error when a read
+// The one line that nwclient writes on standard error when a read
 // fails: "NetWare host client: URL: " and libldap's words.
 std::string ClientErrorLine(const std::string& url, const std::string& words);
 

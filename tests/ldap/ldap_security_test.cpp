@@ -1,4 +1,4 @@
-// How the host client protects its connection and binds: ldaps:// and
+// How nwclient protects its connection and binds: ldaps:// and
 // StartTLS with the test CA's certificate, certificates that cannot be
 // trusted, a server that offers no StartTLS, NWHOST_TLS=off; binds with the
 // right and the wrong password, password files that others may read, and the
@@ -81,6 +81,7 @@ TEST_F(LdapSecurity, ProtectedConnectionsWithTheTestCertificate)
     const Case cases[] = {
         {"ldaps://", "LDAPS_URL", false},
         {"ldap:// with StartTLS", "LDAP_URL", true},
+        {"ldapi://", "LDAPI_URL", false},
     };
     for (const Case& connection : cases) {
         SCOPED_TRACE(connection.what);

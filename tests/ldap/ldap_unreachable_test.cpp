@@ -5,46 +5,15 @@
 // killed and fails.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
 #include <string>
 
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/refusing_port.h"
 
 namespace {
 
 const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T"};
 const std::string kUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
-
-// A port of 127.0.0.1 that is bound but not listening, for as long as this
-// lives: a connection to it is refused, and no other process takes it.
-class RefusingPort {
-public:
-    RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no port to refuse connections on");
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { close(socket_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    int Port() const { return port_; }
-
-private:
-    int socket_;
-    int port_ = 0;
-};
 
 class LdapUnreachable : public LdapProgramTest {
 protected:

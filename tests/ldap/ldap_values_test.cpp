@@ -1,7 +1,9 @@
 // Values at their sizes over LDAP: notes across the 4096-byte read steps with
 // CR LF and zero bytes, notes of megabytes, results larger than one read
 // holds, and a value larger than the result capacity. Each tree is also read
-// from its tree file: the program prints the same bytes from both.
+// from its tree file: the program prints the same bytes from both. Values
+// with a language tag, which slapd keeps beside the attribute's own, are not
+// the attribute's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +95,28 @@ TEST_F(LdapValues, ValueLargerThanTheResultCapacity)
     const ProcessResult result = Run(arguments, tree);
     EXPECT_EQ(result.standardOutput, output);
     EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(LdapValues, LanguageTaggedValuesAreNotTheAttributesOwn)
+{
+    LoadTree(R"(".CN=WordPro.OU=Apps.O=Acme": {"App:Caption": "Word Processor"},
+        ".CN=Calc.OU=Apps.O=Acme": {"App:Version String": "1.0"})");
+    SharedServer().Modify(WriteFile("dn: cn=Calc,ou=Apps,o=Acme\nchangetype: modify\nadd: appCaption;lang-de\n"
+                                    "appCaption;lang-de: Rechner\n\n"
+                                    "dn: cn=WordPro,ou=Apps,o=Acme\nchangetype: modify\nadd: appCaption;lang-de\n"
+                                    "appCaption;lang-de: Textverarbeitung\n"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{".CN=Calc.OU=Apps.O=Acme", "/T", "/V"}, "\n.CN=Calc.OU=Apps.O=Acme,Title,None,Ver,1.0"},
+        {{".CN=WordPro.OU=Apps.O=Acme", "/T"}, "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor"},
+    };
+    for (const Case& read : cases) {
+        SCOPED_TRACE(read.arguments.front());
+        ExpectRun(RunAgainstLdap(BoundRun(read.arguments), Directory()), read.report, 0);
+    }
 }
 
 }  // namespace

@@ -36,11 +36,15 @@ std::string ReadWholeFile(const std::string& path)
 
 }  // namespace
 
-PrivateSlapd::PrivateSlapd(const std::filesystem::path& directory, bool tls) : directory_(directory)
+PrivateSlapd::PrivateSlapd(const std::filesystem::path& directory, bool tls,
+                           const std::optional<ServerCertificate>& certificate)
+    : directory_(directory)
 {
     std::vector<std::string> arguments{"start", directory.string(), "--owner", std::to_string(getpid())};
     if (!tls)
         arguments.push_back("--no-tls");
+    if (certificate)
+        arguments.insert(arguments.end(), {"--certificate", certificate->certificate, "--key", certificate->key});
     const ProcessResult started = Launch(arguments);
     if (started.exitStatus != 0)
         throw std::runtime_error("the private slapd did not start: " + started.standardError);
@@ -67,6 +71,14 @@ void PrivateSlapd::Load(const std::string& treePath)
     if (loaded.exitStatus != 0)
         throw std::runtime_error("the tree " + treePath + " did not load: " + loaded.standardError);
     loadedTree_ = std::move(tree);
+}
+
+void PrivateSlapd::Modify(const std::string& changesPath)
+{
+    loadedTree_.clear();
+    const ProcessResult modified = Launch({"modify", directory_.string(), changesPath});
+    if (modified.exitStatus != 0)
+        throw std::runtime_error("the changes " + changesPath + " were not applied: " + modified.standardError);
 }
 
 const std::string& PrivateSlapd::Setting(const std::string& name) const

@@ -5,15 +5,24 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+
+// A certificate (PEM) for a server to show, and its key.
+struct ServerCertificate {
+    std::string certificate;
+    std::string key;
+};
 
 class PrivateSlapd {
 public:
     // Starts one in `directory`, which must not exist or be empty; with TLS
-    // (ldaps://, StartTLS, the test CA) unless told otherwise. Throws with
-    // the launcher's words when it cannot. The server is stopped and its
+    // (ldaps://, StartTLS, the test CA) unless told otherwise, showing the
+    // certificate that the test CA signed for it or the one given. Throws
+    // with the launcher's words when it cannot. The server is stopped and its
     // folder removed when this process ends, should nobody have done so.
-    PrivateSlapd(const std::filesystem::path& directory, bool tls);
+    PrivateSlapd(const std::filesystem::path& directory, bool tls,
+                 const std::optional<ServerCertificate>& certificate = std::nullopt);
     ~PrivateSlapd();  // stops it and removes its folder
     PrivateSlapd(const PrivateSlapd&) = delete;
     PrivateSlapd& operator=(const PrivateSlapd&) = delete;
@@ -23,8 +32,13 @@ public:
     // launcher's words when the tree cannot be loaded.
     void Load(const std::string& treePath);
 
+    // Applies the LDIF changes of that file to the entries; the next Load
+    // loads its tree whatever it holds.
+    void Modify(const std::string& changesPath);
+
     // What the launcher says of the server: LDAP_URL, LDAPS_URL, LDAP_PORT,
-    // CA_FILE, OTHER_CA_FILE, USER_DN, USER_PASSWORD_FILE, ...
+    // CA_FILE, OTHER_CA_FILE, CERT_FILE, KEY_FILE, USER_DN,
+    // USER_PASSWORD_FILE, ...
     const std::string& Setting(const std::string& name) const;
 
     // The server's log (BIND, SRCH, EXT, ... lines): its size, and what was

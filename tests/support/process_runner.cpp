@@ -47,8 +47,9 @@ void Write(const char* text)
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
 }
 
-// In the child, between fork and exec: `what` was made before the fork, and
-// these tests run in one thread.
+// In the child, between fork and exec: `what` was made before the fork, so
+// nothing is allocated here, whatever other threads of the tests (the LDAP
+// tests' stand-in server) held at the fork.
 [[noreturn]] void ChildFails(const std::string& what)
 {
     const char* reason = std::strerror(errno);

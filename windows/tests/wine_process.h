@@ -8,8 +8,8 @@
 #include "tests/support/process_runner.h"
 
 // Runs the Windows program `program` (a path on this machine) under Wine in
-// `directory`. `treeFile` names the host client's tree file; without it the
-// host client serves its sample tree.
+// `directory`. `treeFile` names nwclient's tree file; without it the
+// nwclient serves its sample tree.
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& directory, const std::optional<std::string>& treeFile);
 

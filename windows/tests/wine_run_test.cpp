@@ -1,4 +1,4 @@
-// KAVORINE.EXE under Wine against the host client's three libraries: the
+// KAVORINE.EXE under Wine against nwclient's three libraries: the
 // exact bytes on standard output, with the C runtime's CR LF line ends, and
 // the exit status of each kind of run. The tables shared with the
 // end-to-end tests run here through WindowsLines.

@@ -1,0 +1,13 @@
+// Whether the entry that a server gave is the one that was asked for.
+#pragma once
+
+#include <string_view>
+
+// True when the two DNs name the same entry as a directory server compares
+// names of this kind: as many RDNs, each with as many attribute values, the
+// attribute types alike but for letter case, the values alike but for ASCII
+// letter case, leading and trailing spaces and the length of runs of spaces
+// inside (caseIgnoreMatch; a value in the #hex form is compared byte for
+// byte). Escapes count as the characters they stand for. False when either
+// is not a DN.
+bool SameDn(std::string_view left, std::string_view right);

@@ -1,0 +1,55 @@
+// The LDAP module's record of operations, with nothing of C++ crossing it.
+// Each one runs with SIGPIPE blocked: a server that drops the connection
+// makes a write fail, and the operation ends with its status.
+#include "nwclient/ldap/ldap_module.h"
+
+#include <cstdio>
+#include <memory>
+#include <exception>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/ldap/sigpipe_block.h"
+
+namespace {
+
+void* OpenSession(const char* url)
+{
+    const SigpipeBlock noSigpipe;
+    try {
+        auto session = std::make_unique<LdapSession>();
+        std::string problem;
+        if (!ReadLdapSettings(url, session->Settings(), problem)) {
+            std::fprintf(stderr, "NetWare host client: %s\n", ShownText(problem).c_str());
+            return nullptr;
+        }
+        return session.release();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "NetWare host client: tree %s: %s\n", url, error.what());
+        return nullptr;
+    }
+}
+
+std::int32_t ReadObject(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
+                        LdapValueSink sink, void* object)
+{
+    const SigpipeBlock noSigpipe;
+    try {
+        return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "NetWare host client: cannot read %s: %s\n", objectName, error.what());
+        return kClientNotEnoughMemory;
+    }
+}
+
+void CloseSession(void* session)
+{
+    const SigpipeBlock noSigpipe;  // the unbind writes
+    delete static_cast<LdapSession*>(session);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LdapModule kavorine_ldap_module{OpenSession, ReadObject,
+                                                                                         CloseSession};

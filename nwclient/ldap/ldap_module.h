@@ -1,0 +1,52 @@
+// What the LDAP module gives nwclient. The module carries everything
+// that needs the LDAP library, so that the library is loaded only for a tree
+// that is an LDAP server; the two meet through this plain C record alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "nwclient/schema.h"
+
+extern "C" {
+
+// Takes one value of the attribute with this index into kSchema, its bytes as
+// the server holds them. The bytes stay where they are until the session is
+// closed.
+using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
+
+struct LdapModule {
+    // Checks the URL and nwclient's settings; connects to nothing.
+    // Nullptr after one line on standard error.
+    void* (*open)(const char* url);
+
+    // Reads the object's values of the listed attributes (indices into
+    // kSchema) and gives each one to the sink, in the server's order.
+    // Returns 0 or an nwclient status, after one line on standard error.
+    std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
+                         LdapValueSink sink, void* object);
+
+    void (*close)(void* session);
+};
+
+// The module's one exported symbol.
+extern const LdapModule kavorine_ldap_module;
+
+}  // extern "C"
+
+// The module's file, which the program looks for beside itself, then in
+// ../lib/kavorine.
+inline constexpr const char* kLdapModuleFile = "kavorine-ldap.so";
+inline constexpr const char* kLdapModuleSymbol = "kavorine_ldap_module";
+
+// True for a tree setting that names an LDAP server: ldap://, ldaps:// or
+// ldapi://, the scheme in any letter case.
+inline bool IsLdapUrl(std::string_view tree)
+{
+    const std::size_t end = tree.find("://");
+    if (end == std::string_view::npos)
+        return false;
+    const std::string_view scheme = tree.substr(0, end);
+    return EqualIgnoringCase(scheme, "ldap") || EqualIgnoringCase(scheme, "ldaps") || EqualIgnoringCase(scheme, "ldapi");
+}

@@ -1,0 +1,372 @@
+#include "nwclient/ldap/ldap_session.h"
+
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/deadline.h"
+#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/schema.h"
+
+namespace {
+
+// Where the library's configuration sets no bound of its own.
+constexpr int kConnectSeconds = 10;
+constexpr int kOperationSeconds = 30;
+
+constexpr const char* kAnyEntry = "(objectClass=*)";
+
+// The attribute's name as the server gave it, without ";binary", which
+// leaves the values' meaning as it is; nothing when the name holds any other
+// option (a language tag, ";lang-de"), whose values are not the attribute's
+// own.
+std::optional<std::string_view> PlainName(const berval& name)
+{
+    const std::string_view text(name.bv_val, name.bv_len);
+    const std::size_t optionsStart = text.find(';');
+    for (std::size_t at = optionsStart; at != std::string_view::npos;) {
+        const std::size_t next = text.find(';', at + 1);
+        if (!EqualIgnoringCase(text.substr(at + 1, next - at - 1), "binary"))
+            return std::nullopt;
+        at = next;
+    }
+    return text.substr(0, optionsStart);
+}
+
+// Every part of the line is shown with its control characters escaped.
+void Report(const std::string& url, const std::string& words)
+{
+    std::fprintf(stderr, "NetWare host client: %s: %s\n", ShownText(url).c_str(), ShownText(words).c_str());
+}
+
+std::string SearchOf(const std::string& dn)
+{
+    return "search of " + dn + ": ";
+}
+
+// Text that the server sent, as a line shows it.
+std::string ServerText(std::string_view text)
+{
+    return ShownText(text, kShownServerText);
+}
+
+struct ReaderFree {
+    void operator()(BerElement* reader) const { ber_free(reader, 0); }
+};
+
+// The URLs that the answer refers the search to: its continuation
+// references' and its result's.
+std::string ReferredUrls(LDAP* ldap, LDAPMessage* answer)
+{
+    std::string urls;
+    const auto take = [&urls](char** list) {
+        for (char** url = list; url != nullptr && *url != nullptr; ++url)
+            urls += (urls.empty() ? "" : " ") + std::string(*url);
+        ldap_memvfree(reinterpret_cast<void**>(list));
+    };
+    for (LDAPMessage* reference = ldap_first_reference(ldap, answer); reference != nullptr;
+         reference = ldap_next_reference(ldap, reference)) {
+        char** list = nullptr;
+        if (ldap_parse_reference(ldap, reference, &list, nullptr, 0) == LDAP_SUCCESS)
+            take(list);
+    }
+    int result = LDAP_SUCCESS;
+    char** list = nullptr;
+    if (ldap_parse_result(ldap, answer, &result, nullptr, nullptr, &list, nullptr, 0) == LDAP_SUCCESS)
+        take(list);
+    return urls;
+}
+
+// The library's bound for a timeout option, or `seconds` after setting it.
+std::chrono::milliseconds Bound(LDAP* ldap, int option, int seconds)
+{
+    struct timeval* configured = nullptr;
+    if (ldap_get_option(ldap, option, &configured) == LDAP_OPT_SUCCESS && configured != nullptr) {
+        const auto bound = std::chrono::seconds(configured->tv_sec) + std::chrono::microseconds(configured->tv_usec);
+        ldap_memfree(configured);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(bound);
+    }
+    const struct timeval bound {seconds, 0};
+    ldap_set_option(ldap, option, &bound);
+    return std::chrono::seconds(seconds);
+}
+
+int WatchSocket(LDAP*, Sockbuf* socketBuffer, LDAPURLDesc*, struct sockaddr*, ldap_conncb* callback)
+{
+    int descriptor = -1;
+    ber_sockbuf_ctrl(socketBuffer, LBER_SB_OPT_GET_FD, &descriptor);
+    static_cast<std::atomic<int>*>(callback->lc_arg)->store(descriptor);
+    return 0;
+}
+
+void ForgetSocket(LDAP*, Sockbuf*, ldap_conncb* callback)
+{
+    static_cast<std::atomic<int>*>(callback->lc_arg)->store(-1);
+}
+
+}  // namespace
+
+std::string LdapAttributeName(std::size_t attribute)
+{
+    std::string name;
+    for (const char* c = kSchema[attribute].name; *c != '\0'; ++c) {
+        if (*c != ':' && *c != ' ')
+            name += *c;
+    }
+    if (!name.empty() && name.front() >= 'A' && name.front() <= 'Z')
+        name.front() = static_cast<char>(name.front() - 'A' + 'a');
+    return name;
+}
+
+LdapSession::~LdapSession()
+{
+    if (ldap_ != nullptr)
+        ldap_unbind_ext_s(ldap_, nullptr, nullptr);
+}
+
+std::string LdapSession::Words(int result) const
+{
+    std::string words = ldap_err2string(result);
+    char* diagnostic = nullptr;
+    if (ldap_ != nullptr && ldap_get_option(ldap_, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS
+        && diagnostic != nullptr) {
+        if (*diagnostic != '\0')
+            words += " (" + ServerText(diagnostic) + ")";
+        ldap_memfree(diagnostic);
+    }
+    return words;
+}
+
+std::string LdapSession::TlsWords(const TlsNotes& notes, int result) const
+{
+    return notes.Lines().empty() ? Words(result) : TlsFailureWords(notes.Lines());
+}
+
+NWStatus LdapSession::Connect()
+{
+    const char* server = settings_.serverUri.empty() ? nullptr : settings_.serverUri.c_str();
+    if (const int result = ldap_initialize(&ldap_, server); result != LDAP_SUCCESS) {
+        Report(settings_.url, Words(result));
+        return StatusOfLdapResult(result);
+    }
+    const int version = LDAP_VERSION3;
+    ldap_set_option(ldap_, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    socketWatch_ = {WatchSocket, ForgetSocket, &socket_};
+    ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &socketWatch_);
+    const std::chrono::milliseconds connectLimit = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
+    operationLimit_ = Bound(ldap_, LDAP_OPT_TIMEOUT, kOperationSeconds);
+
+    // The library bounds the connect and each operation, but not a TLS
+    // handshake with a server that stays silent.
+    const std::chrono::milliseconds limit = connectLimit + operationLimit_;
+    const Deadline deadline(socket_, limit);
+    const Failure failure = ProtectAndBind();
+    if (failure.status == kClientSuccess) {
+        connected_ = true;
+        return kClientSuccess;
+    }
+    if (deadline.Expired()) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        Report(settings_.url, failure.doing + ": no answer within " + std::to_string(seconds) + " s");
+        return kClientTransportFailure;
+    }
+    Report(settings_.url, failure.doing + ": " + failure.words);
+    return failure.status;
+}
+
+LdapSession::Failure LdapSession::CheckProtection() const
+{
+    switch (settings_.transport) {
+    case Transport::StartTls:
+    case Transport::Tls:
+        if (ldap_tls_inplace(ldap_) == 0)
+            return {kClientTransportFailure, "connection", "not protected by TLS"};
+        break;
+    case Transport::Local: {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0
+            || address.ss_family != AF_UNIX)
+            return {kClientTransportFailure, "connection", "not a local socket"};
+        break;
+    }
+    case Transport::Plain:
+        break;
+    }
+    return {};
+}
+
+LdapSession::Failure LdapSession::ProtectAndBind()
+{
+    // A failed TLS set-up ends the read: there is no falling back to plain LDAP.
+    switch (settings_.transport) {
+    case Transport::StartTls: {
+        const TlsNotes notes;
+        if (const int result = ldap_start_tls_s(ldap_, nullptr, nullptr); result != LDAP_SUCCESS)
+            return {kClientTransportFailure, "StartTLS", TlsWords(notes, result)};
+        break;
+    }
+    case Transport::Tls: {
+        // TLS from the start: the connect makes the handshake.
+        const TlsNotes notes;
+        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
+            return {kClientTransportFailure, "TLS connection", TlsWords(notes, result)};
+        break;
+    }
+    case Transport::Local:
+        if (const int result = ldap_connect(ldap_); result != LDAP_SUCCESS)
+            return {kClientTransportFailure, "connection", Words(result)};
+        break;
+    case Transport::Plain:
+        break;
+    }
+    if (Failure unprotected = CheckProtection(); unprotected.status != kClientSuccess)
+        return unprotected;
+    if (settings_.bindDn.empty())
+        return {};
+    // The password serves one bind, and is wiped as soon as it is done: a
+    // connection made again after that cannot bind.
+    if (settings_.password.text().empty())
+        return {kClientTransportFailure, "bind as " + settings_.bindDn, "the connection was lost after the bind"};
+    berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.data()};
+    const int result =
+        ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    settings_.password.Wipe();
+    if (result != LDAP_SUCCESS)
+        return {StatusOfLdapResult(result), "bind as " + settings_.bindDn, Words(result)};
+    return {};
+}
+
+NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                           void* object)
+{
+    const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
+    if (!dn) {
+        Report(settings_.url, std::string(objectName) + " is not a name that can be read");
+        return kClientIllegalName;
+    }
+    // A connection that is gone, or not protected as it must be, is made
+    // again: libldap would make a plain one on its own for the search.
+    if (!connected_ || CheckProtection().status != kClientSuccess) {
+        if (ldap_ != nullptr) {
+            ldap_unbind_ext_s(ldap_, nullptr, nullptr);
+            ldap_ = nullptr;
+        }
+        if (const NWStatus status = Connect())
+            return status;
+    }
+
+    std::vector<std::string> names;
+    for (const std::size_t attribute : attributes)
+        names.push_back(LdapAttributeName(attribute));
+    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+    std::string noAttribute = LDAP_NO_ATTRS;
+    std::vector<char*> requested;
+    for (std::string& name : names)
+        requested.push_back(name.data());
+    if (requested.empty())
+        requested.push_back(noAttribute.data());
+    requested.push_back(nullptr);
+
+    // The operation's bound in whole seconds, which the server is told as well.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
+    struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
+    LDAPMessage* answer = nullptr;
+    int result = LDAP_SUCCESS;
+    bool expired = false;
+    {
+        const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+        result = ldap_search_ext_s(ldap_, dn->c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
+                                   nullptr, &searchLimit, 1, &answer);
+        expired = deadline.Expired();
+    }
+    if (answer != nullptr)
+        answers_.emplace_back(answer);
+    if (expired) {
+        connected_ = false;
+        Report(settings_.url, SearchOf(*dn) + "no answer in time");
+        return kClientTransportFailure;
+    }
+    if (const NWStatus status = CheckAnswer(*dn, result, answer))
+        return status;
+    return GiveValues(*dn, ldap_first_entry(ldap_, answer), names, attributes, sink, object);
+}
+
+NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage* answer)
+{
+    // A base search answers with one entry or none; a server that refers
+    // the search elsewhere, even in part, is not followed.
+    if (result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0) {
+        const std::string urls = ReferredUrls(ldap_, answer);
+        Report(settings_.url, SearchOf(dn) + "the server referred the search "
+                                  + (urls.empty() ? "elsewhere" : "to " + ServerText(urls))
+                                  + "; referrals are not followed");
+        return kClientReferral;
+    }
+    if (result != LDAP_SUCCESS) {
+        if (result == LDAP_SERVER_DOWN)
+            connected_ = false;
+        Report(settings_.url, SearchOf(dn) + Words(result));
+        return StatusOfLdapResult(result);
+    }
+    const int entries = ldap_count_entries(ldap_, answer);
+    if (entries <= 0) {
+        Report(settings_.url, SearchOf(dn) + Words(LDAP_NO_SUCH_OBJECT));
+        return kClientNoSuchEntry;
+    }
+    if (entries > 1) {
+        Report(settings_.url,
+               SearchOf(dn) + "the server answered with " + std::to_string(entries) + " entries, not one");
+        return kClientRemoteFailure;
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
+                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+{
+    BerElement* reader = nullptr;
+    berval entryDn{};
+    const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &entryDn);
+    const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+    if (gotDn != LDAP_SUCCESS) {
+        Report(settings_.url, SearchOf(dn) + Words(gotDn));
+        return StatusOfLdapResult(gotDn);
+    }
+    const std::string_view entryName(entryDn.bv_val, entryDn.bv_len);
+    if (!SameDn(entryName, dn)) {
+        Report(settings_.url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryName));
+        return kClientRemoteFailure;
+    }
+    // The values are handed out where the answer holds them, uncopied.
+    for (;;) {
+        berval name{};
+        berval* values = nullptr;
+        const int got = ldap_get_attribute_ber(ldap_, entry, reader, &name, &values);
+        if (got != LDAP_SUCCESS) {
+            ber_memfree(values);
+            Report(settings_.url, SearchOf(dn) + Words(got));
+            return StatusOfLdapResult(got);
+        }
+        if (name.bv_val == nullptr)
+            return kClientSuccess;  // the end of the attributes
+        const std::optional<std::string_view> plainName = PlainName(name);
+        for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
+            if (!EqualIgnoringCase(*plainName, names[index]))
+                continue;
+            for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
+                sink(object, attributes[index], value->bv_val, value->bv_len);
+            break;
+        }
+        ber_memfree(values);
+    }
+}

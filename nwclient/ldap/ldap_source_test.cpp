@@ -1,0 +1,537 @@
+// The parts of the LDAP source that need no server: names, settings, the
+// statuses of LDAP results and the block of SIGPIPE. What a server answers is tested end to end
+// against a private slapd (tests/ldap/).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <ldap.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/shown_text.h"
+#include "nwclient/ldap/sigpipe_block.h"
+#include "nwclient/ldap/tls_failure.h"
+#include "nwclient/schema.h"
+
+namespace {
+
+TEST(NdsNames, BecomeDistinguishedNames)
+{
+    struct Case {
+        const char* name;
+        const char* context;
+        const char* dn;
+    };
+    const Case cases[] = {
+        {".CN=WordPro.OU=Apps.O=Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Sales.Acme", "", "cn=WordPro,ou=Apps,ou=Sales,o=Acme"},
+        {".WordPro.OU=Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro", "", "cn=WordPro"},
+        {"WordPro.Apps.Acme", "", "cn=WordPro,ou=Apps,o=Acme"},
+        {"WordPro.Apps", "o=Acme", "cn=WordPro,ou=Apps,o=Acme"},
+        {"WordPro", "ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme"},
+        {".WordPro.Apps.Acme", "o=Other", "cn=WordPro,ou=Apps,o=Acme"},
+        {"L=Here.Apps", "o=Acme", "l=Here,ou=Apps,o=Acme"},
+        // The NDS escapes, and RFC 4514 escapes in the DN.
+        {".Word\\.Pro.Apps.Acme", "", "cn=Word.Pro,ou=Apps,o=Acme"},
+        {".A\\,B\\+C\\=D\\\\E.Acme", "", "cn=A\\,B\\+C\\=D\\\\E,o=Acme"},
+        {".CN=a;b<c>\"d\".O=Acme", "", "cn=a\\;b\\<c\\>\\\"d\\\",o=Acme"},
+        {".CN= lead#.O=#x", "", "cn=\\ lead#,o=\\#x"},
+        {".CN=trail .O=Acme", "", "cn=trail\\ ,o=Acme"},
+        {".CN=tab\there.O=Acme", "", "cn=tab\\09here,o=Acme"},
+    };
+    for (const Case& name : cases) {
+        SCOPED_TRACE(name.name);
+        EXPECT_EQ(NdsNameToDn(name.name, name.context), std::optional<std::string>(name.dn));
+    }
+    EXPECT_EQ(NdsNameToDn(std::string_view(".CN=a\0b.O=O", 11), ""), std::optional<std::string>("cn=a\\00b,o=O"));
+}
+
+TEST(NdsNames, ThatCannotBeRead)
+{
+    for (const char* name : {"", ".", "..App1.Acme", "App1..Acme", "App1.Acme.", ".App1.Acme..", "CN=.O=Acme",
+                             "=App1.O=Acme", "1CN=App1.O=Acme", "C N=App1.O=Acme", "CN=a=b.O=Acme", "CN=a+L=b.O=Acme",
+                             "a,b.O=Acme", "App1\\x.Acme", "App1.Acme\\", "C\\N=App1"}) {
+        EXPECT_EQ(NdsNameToDn(name, "o=Acme"), std::nullopt) << name;
+    }
+}
+
+TEST(LdapNames, FollowTheRuleForUnmappedAttributes)
+{
+    const char* const names[kSchemaAttributeCount] = {
+        "appAdministratorNotes", "appCaption", "appDescription", "appGUID", "appIconOrder",
+        "appPath", "appParameters", "appVersionString", "appWorkingDirectory"};
+    for (std::size_t attribute = 0; attribute < kSchemaAttributeCount; ++attribute)
+        EXPECT_EQ(LdapAttributeName(attribute), names[attribute]);
+}
+
+TEST(LdapResults, GiveTheStatusesAdministratorsKnow)
+{
+    const std::pair<int, NWStatus> cases[] = {
+        {LDAP_SUCCESS, 0},
+        {LDAP_NO_SUCH_OBJECT, -601},
+        {LDAP_INVALID_DN_SYNTAX, -610},
+        {LDAP_SERVER_DOWN, -625},
+        {LDAP_CONNECT_ERROR, -625},
+        {LDAP_TIMEOUT, -625},
+        {LDAP_REFERRAL, -626},
+        {LDAP_INVALID_CREDENTIALS, -669},
+        {LDAP_INSUFFICIENT_ACCESS, -672},
+        {LDAP_NO_MEMORY, -301},
+        {LDAP_OTHER, -635},
+        {LDAP_UNWILLING_TO_PERFORM, -635},
+    };
+    for (const auto& [result, status] : cases)
+        EXPECT_EQ(StatusOfLdapResult(result), status) << result;
+}
+
+// What libldap notes while a TLS set-up fails becomes the words of the
+// client's one line: the TLS library's verify result in its own words, the
+// certificate's name escaped (a server chooses it), nothing from a note that
+// says nothing.
+TEST(TlsFailures, SayWhatTheLibraryNoted)
+{
+    const std::string hint = "; the trusted CA certificates are set by LDAPTLS_CACERT, or TLS_CACERT in ldap.conf";
+    const std::string nothingSaid = "TLS: can't connect: (unknown error code).";
+    struct Case {
+        std::vector<std::string> notes;
+        std::string words;
+    };
+    const Case cases[] = {
+        {{"TLS: peer cert untrusted or revoked (0x402)", nothingSaid},
+         "the TLS set-up failed: The certificate is NOT trusted. The certificate chain uses expired certificate"
+             + hint},
+        {{"TLS: peer cert untrusted or revoked (0x42)", nothingSaid},
+         "the TLS set-up failed: The certificate is NOT trusted. The certificate issuer is unknown" + hint},
+        {{"TLS: hostname (127.0.0.1) does not match common name in certificate (a\n\x1b[2Jb).", nothingSaid},
+         "the TLS set-up failed: hostname (127.0.0.1) does not match common name in certificate (a\\0A\\1B[2Jb)"
+             + hint},
+        {{"TLS: could not use CA certificate file `/none': Error while reading file. (-64)"},
+         "the TLS set-up failed: could not use CA certificate file `/none': Error while reading file. (-64)" + hint},
+        {{"TLS: can't connect: The TLS connection was non-properly terminated."},
+         "the TLS set-up failed: The TLS connection was non-properly terminated" + hint},
+        {{nothingSaid}, "the TLS set-up failed" + hint},
+    };
+    for (const Case& failure : cases)
+        EXPECT_EQ(TlsFailureWords(failure.notes), failure.words) << failure.notes.front();
+}
+
+TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "CN=wordpro,OU=APPS,O=acme", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro, ou=Apps , o=Acme", true},
+        {"cn=Word Pro,o=Acme", "cn=  Word   Pro ,o=Acme", true},
+        {"cn=Word\\,Pro,o=Acme", "cn=Word\\2cPro,o=Acme", true},
+        {"cn=\\ lead,o=Acme", "cn=lead,o=Acme", true},
+        {"cn=#04024869,o=Acme", "cn=#04024869,o=Acme", true},
+        {"", "", true},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=WordPro,ou=Apps,o=Acme,o=More", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "cn=Word Pro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=WordPro,ou=Apps,o=Acme", false},
+        {"cn=WordPro,o=Acme", "cn=WordPro+l=Here,o=Acme", false},
+        {"cn=#04024869,o=Acme", "cn=Hi,o=Acme", false},
+        // ASCII letter case only: other letters must match as they are.
+        {"cn=\xc3\xa4pfel,o=Acme", "cn=\xc3\x84pfel,o=Acme", false},
+        {"cn=WordPro,o=Acme", "", false},
+        {"cn=WordPro,o=Acme", "WordPro", false},
+        {"WordPro", "WordPro", false},
+    };
+    for (const Case& pair : cases) {
+        EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
+        EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+    }
+}
+
+TEST(ShownText, EscapesControlCharactersAndCuts)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, \\ and %2F", 256, "plain words, \\ and %2F"},
+        {std::string("a\0b\tc\nd\re\x1b[31m\x7f", 15), 256, "a\\00b\\09c\\0Ad\\0De\\1B[31m\\7F"},
+        {"C1 \xc2\x9b and \xc2\x85, not \xc2\xa0 nor \xc3\xa4", 256,
+         "C1 \\C2\\9B and \\C2\\85, not \xc2\xa0 nor \xc3\xa4"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef..."},
+        {"abcde\xc3\xa4", 6, "abcde..."},
+        {"abcd\xe2\x82\xac", 6, "abcd..."},
+        {"ab\ncd", 3, "ab\\0A..."},
+    };
+    for (const Case& text : cases)
+        EXPECT_EQ(ShownText(text.text, text.limit), text.shown) << text.text;
+    EXPECT_EQ(ShownText(std::string(1 << 20, 'x'), kShownServerText), std::string(kShownServerText, 'x') + "...");
+}
+
+volatile sig_atomic_t sigpipesDelivered = 0;
+
+extern "C" void CountSigpipe(int)
+{
+    sigpipesDelivered = sigpipesDelivered + 1;
+}
+
+// A write to a pipe whose reading end is closed: EPIPE, and SIGPIPE raised.
+int WriteToClosedPipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    close(ends[0]);
+    const ssize_t written = write(ends[1], "x", 1);
+    const int error = written < 0 ? errno : 0;
+    close(ends[1]);
+    return error;
+}
+
+bool SigpipeIsBlocked()
+{
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGPIPE) == 1;
+}
+
+bool SigpipeIsPending()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+}
+
+// Under the block a write to a closed pipe fails and no SIGPIPE reaches the
+// program, whatever it had set up; after it, the program's mask, handler and
+// pending signal are as they were, and its own writes raise SIGPIPE again.
+TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
+{
+    struct sigaction counting {};
+    counting.sa_handler = CountSigpipe;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGPIPE, &counting, &previousAction), 0);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &previousMask);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+
+    struct Case {
+        const char* what;
+        bool blocked;  // by the program before the block
+        bool pending;  // a SIGPIPE of the program's own, waiting
+    };
+    const Case cases[] = {
+        {"delivered", false, false},
+        {"blocked", true, false},
+        {"blocked with one pending", true, true},
+    };
+    for (const Case& program : cases) {
+        SCOPED_TRACE(program.what);
+        pthread_sigmask(program.blocked ? SIG_BLOCK : SIG_UNBLOCK, &pipeSignal, nullptr);
+        if (program.pending)
+            raise(SIGPIPE);
+        sigpipesDelivered = 0;
+        {
+            const SigpipeBlock block;
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        }
+        EXPECT_EQ(sigpipesDelivered, 0);
+        EXPECT_EQ(SigpipeIsBlocked(), program.blocked);
+        EXPECT_EQ(SigpipeIsPending(), program.pending);
+        struct sigaction now {};
+        sigaction(SIGPIPE, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &CountSigpipe);
+
+        pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);  // delivers the pending one
+        sigpipesDelivered = 0;
+        EXPECT_EQ(WriteToClosedPipe(), EPIPE);
+        EXPECT_EQ(sigpipesDelivered, 1);
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGPIPE, &previousAction, nullptr);
+}
+
+// Each test starts with none of nwclient's LDAP settings.
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {kUserSetting, kPasswordFileSetting, kTlsSetting})
+            unsetenv(name);
+        directory_ = std::filesystem::path(::testing::TempDir()) / ("kavorine-settings-" + std::to_string(getpid()));
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override
+    {
+        for (const char* name : {kUserSetting, kPasswordFileSetting, kTlsSetting})
+            unsetenv(name);
+        std::filesystem::remove_all(directory_);
+    }
+
+    std::string PasswordFile(const std::string& text, mode_t mode)
+    {
+        const std::filesystem::path path = directory_ / "password";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        chmod(path.c_str(), mode);
+        return path.string();
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(Settings, TheUrlNamesServerTransportAndContext)
+{
+    struct Case {
+        const char* url;
+        const char* server;
+        Transport transport;
+        const char* baseDn;
+    };
+    const Case cases[] = {
+        {"ldap://127.0.0.1:3890/o=Acme", "ldap://127.0.0.1:3890", Transport::StartTls, "o=Acme"},
+        {"LDAPS://127.0.0.1/", "LDAPS://127.0.0.1", Transport::Tls, ""},
+        {"ldap://[::1]:389", "ldap://[::1]:389", Transport::StartTls, ""},
+        {"ldapi://%2Frun%2Fslapd%2Fldapi/ou=Apps,o=Acme", "ldapi://%2Frun%2Fslapd%2Fldapi", Transport::Local,
+         "ou=Apps,o=Acme"},
+        {"ldap:///o=Acme", "", Transport::StartTls, "o=Acme"},
+        {"ldap://h/o=A%5C%2CB%20C", "ldap://h", Transport::StartTls, "o=A\\,B C"},
+        {"ldap://h:1/", "ldap://h:1", Transport::StartTls, ""},
+        {"ldap://[::1]:65535/", "ldap://[::1]:65535", Transport::StartTls, ""},
+    };
+    for (const Case& url : cases) {
+        SCOPED_TRACE(url.url);
+        LdapSettings settings;
+        std::string problem;
+        ASSERT_TRUE(ReadLdapSettings(url.url, settings, problem)) << problem;
+        EXPECT_EQ(settings.serverUri, url.server);
+        EXPECT_EQ(settings.transport, url.transport);
+        EXPECT_EQ(settings.baseDn, url.baseDn);
+        EXPECT_EQ(settings.bindDn, "");
+    }
+}
+
+TEST_F(Settings, UrlsThatAreRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ldap://h:notaport/", "tree ldap://h:notaport/: not a well-formed LDAP URL"},
+        {"http://h/", "tree http://h/: not a well-formed LDAP URL"},
+        {"<ldap://h/>", "tree <ldap://h/>: not a well-formed LDAP URL"},
+        {"ldap://h/o=Acme?cn", "tree ldap://h/o=Acme?cn: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme??sub", "tree ldap://h/o=Acme??sub: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme??" "?(cn=x)",
+         "tree ldap://h/o=Acme??" "?(cn=x): an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/o=Acme????bindname=cn=x",
+         "tree ldap://h/o=Acme????bindname=cn=x: an LDAP tree URL names a server and a base DN, nothing more"},
+        {"ldap://h/notadn", "tree ldap://h/notadn: the base DN is not a distinguished name"},
+        {"ldap://h:0/", "tree ldap://h:0/: the port is not a number from 1 to 65535"},
+        {"ldap://h:65536/", "tree ldap://h:65536/: the port is not a number from 1 to 65535"},
+        {"ldaps://h:99999999999/o=Acme", "tree ldaps://h:99999999999/o=Acme: the port is not a number from 1 to 65535"},
+        {"ldap://h:-1/", "tree ldap://h:-1/: the port is not a number from 1 to 65535"},
+        {"ldap://[::1]:70000/", "tree ldap://[::1]:70000/: the port is not a number from 1 to 65535"},
+        {"ldap://h/%00", "tree ldap://h/%00: a zero byte (%00) has no place in an LDAP URL"},
+        {"ldap://h/o=A%00B", "tree ldap://h/o=A%00B: a zero byte (%00) has no place in an LDAP URL"},
+        {"ldap://h%00x/", "tree ldap://h%00x/: a zero byte (%00) has no place in an LDAP URL"},
+    };
+    for (const auto& [url, expected] : cases) {
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_FALSE(ReadLdapSettings(url, settings, problem)) << url;
+        EXPECT_EQ(problem, expected);
+    }
+}
+
+TEST_F(Settings, TlsOffAllowsAnonymousPlainReadsOnly)
+{
+    LdapSettings plain;
+    std::string problem;
+    setenv(kTlsSetting, "off", 1);
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/", plain, problem)) << problem;
+    EXPECT_EQ(plain.transport, Transport::Plain);
+    LdapSettings tls;
+    ASSERT_TRUE(ReadLdapSettings("ldaps://h/", tls, problem)) << problem;
+    EXPECT_EQ(tls.transport, Transport::Tls);
+
+    setenv(kUserSetting, "cn=reader,o=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings bound;
+    EXPECT_FALSE(ReadLdapSettings("ldap://h/", bound, problem));
+    EXPECT_EQ(problem, "NWHOST_TLS=off allows anonymous reads only: a password is never sent unprotected");
+
+    setenv(kTlsSetting, "no", 1);
+    LdapSettings unknown;
+    EXPECT_FALSE(ReadLdapSettings("ldap://h/", unknown, problem));
+    EXPECT_EQ(problem, "NWHOST_TLS takes \"on\" or \"off\"");
+}
+
+TEST_F(Settings, UserAndPasswordFile)
+{
+    std::string problem;
+    setenv(kUserSetting, ".CN=Reader.O=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("s3cret pass\r\nsecond line\n", 0600).c_str(), 1);
+    LdapSettings nds;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/o=Acme", nds, problem)) << problem;
+    EXPECT_EQ(nds.bindDn, "cn=Reader,o=Acme");
+    EXPECT_EQ(nds.password.text(), "s3cret pass");
+
+    setenv(kUserSetting, "Reader", 1);
+    LdapSettings relative;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/ou=Staff,o=Acme", relative, problem)) << problem;
+    EXPECT_EQ(relative.bindDn, "cn=Reader,ou=Staff,o=Acme");
+
+    setenv(kUserSetting, "cn=Reader,ou=Staff,o=Acme", 1);
+    LdapSettings dn;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/", dn, problem)) << problem;
+    EXPECT_EQ(dn.bindDn, "cn=Reader,ou=Staff,o=Acme");
+}
+
+TEST_F(Settings, CredentialsThatAreRefused)
+{
+    const std::string path = (directory_ / "password").string();
+    struct Case {
+        const char* user;
+        std::optional<std::pair<std::string, mode_t>> file;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {".Reader.Acme", std::nullopt, "NWHOST_USER and NWHOST_PASSWORD_FILE go together"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0640},
+         "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0604},
+         "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
+        {".Reader.Acme", std::pair<std::string, mode_t>{"\nsecret\n", 0600},
+         "password file " + path + ": the first line, the password, is empty"},
+        {"Reader..Acme", std::pair<std::string, mode_t>{"secret\n", 0600},
+         "NWHOST_USER: Reader..Acme is neither an NDS name nor an LDAP DN"},
+    };
+    for (const Case& credentials : cases) {
+        SCOPED_TRACE(credentials.problem);
+        setenv(kUserSetting, credentials.user, 1);
+        if (credentials.file)
+            setenv(kPasswordFileSetting, PasswordFile(credentials.file->first, credentials.file->second).c_str(), 1);
+        else
+            unsetenv(kPasswordFileSetting);
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+        EXPECT_EQ(problem, credentials.problem);
+        EXPECT_EQ(problem.find("secret"), std::string::npos);
+    }
+    unsetenv(kUserSetting);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings settings;
+    std::string problem;
+    EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+    EXPECT_EQ(problem, "NWHOST_USER and NWHOST_PASSWORD_FILE go together");
+}
+
+// The first line is read up to its bound and no further, whatever follows.
+TEST_F(Settings, PasswordOfAtMost4096Bytes)
+{
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    const std::string tooLong = "password file " + (directory_ / "password").string()
+                                + ": the first line, the password, is longer than 4096 bytes";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"4096 bytes, a line end", std::string(4096, 'p') + "\nsecond line\n", true},
+        {"4096 bytes, CR LF", std::string(4096, 'p') + "\r\n", true},
+        {"4096 bytes, the end of the file", std::string(4096, 'p'), true},
+        {"4097 bytes, a line end", std::string(4097, 'p') + "\n", false},
+        {"4097 bytes, the end of the file", std::string(4097, 'p'), false},
+        {"16 MiB without a line end", std::string(std::size_t{16} << 20, 'p'), false},
+    };
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.what);
+        setenv(kPasswordFileSetting, PasswordFile(file.text, 0600).c_str(), 1);
+        LdapSettings settings;
+        std::string problem;
+        EXPECT_EQ(ReadLdapSettings("ldaps://h/", settings, problem), file.taken);
+        if (file.taken)
+            EXPECT_EQ(settings.password.text(), std::string(4096, 'p'));
+        else
+            EXPECT_EQ(problem, tooLong);
+    }
+}
+
+// The flags of the mapping that holds `address`, as /proc/self/smaps gives
+// them ("rd wr mr mw me dd ..."); empty when none holds it.
+std::string FlagsOfMappingAt(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto where = reinterpret_cast<std::uintptr_t>(address);
+    bool holds = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        if (std::istringstream(line) >> std::hex >> start >> dash >> end && dash == '-')
+            holds = start <= where && where < end;
+        else if (holds && line.starts_with("VmFlags:"))
+            return line.substr(8) + " ";
+    }
+    return "";
+}
+
+// A core dump of the process holds no password, and it is wiped after use.
+TEST_F(Settings, PasswordIsKeptOutOfCoreDumps)
+{
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    setenv(kPasswordFileSetting, PasswordFile("secret\n", 0600).c_str(), 1);
+    LdapSettings settings;
+    std::string problem;
+    ASSERT_TRUE(ReadLdapSettings("ldaps://h/", settings, problem)) << problem;
+    const char* const text = settings.password.text().data();
+    EXPECT_NE(FlagsOfMappingAt(text).find(" dd "), std::string::npos) << FlagsOfMappingAt(text);
+    settings.password.Wipe();
+    EXPECT_EQ(settings.password.text(), "");
+    EXPECT_EQ(std::string_view(text, 6), std::string_view("\0\0\0\0\0\0", 6));
+}
+
+// As ssh takes its key files: the file of the user who runs the program, or
+// root's; any other owner could change the password behind the user's back.
+TEST_F(Settings, PasswordFileOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    setenv(kUserSetting, "cn=Reader,o=Acme", 1);
+    const std::string path = PasswordFile("secret\n", 0600);
+    setenv(kPasswordFileSetting, path.c_str(), 1);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    LdapSettings settings;
+    std::string problem;
+    EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));
+    EXPECT_EQ(problem, "password file " + path + ": owned by another user (uid 65534); it must be the file of the "
+                       "user who runs the program, or root's");
+}
+
+}  // namespace

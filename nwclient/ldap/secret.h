@@ -1,0 +1,31 @@
+// A password as nwclient holds it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Text on pages of its own, kept out of core dumps and wiped from memory as
+// soon as it has served, and when it goes.
+class Secret {
+public:
+    Secret() = default;
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret();
+
+    // Room for `capacity` bytes; false when there is none.
+    bool Reserve(std::size_t capacity);
+    char* data() { return pages_; }
+    std::size_t capacity() const { return capacity_; }
+    // The text is the first `size` bytes of the room.
+    void Resize(std::size_t size) { size_ = size; }
+    std::string_view text() const { return {pages_ != nullptr ? pages_ : "", size_}; }
+    // Zeroes the text; it is empty from then on.
+    void Wipe();
+
+private:
+    char* pages_ = nullptr;
+    std::size_t mapped_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+};

@@ -1,0 +1,47 @@
+#include "nwclient/ldap/shown_text.h"
+
+namespace {
+
+bool IsContinuationByte(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+void AppendHexEscape(std::string& text, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    text += '\\';
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0xF];
+}
+
+std::string ShownText(std::string_view text, std::size_t limit)
+{
+    std::string_view shown = text;
+    if (shown.size() > limit) {
+        std::size_t end = limit;
+        while (end > 0 && IsContinuationByte(static_cast<unsigned char>(text[end])))
+            --end;
+        shown = text.substr(0, end);
+    }
+    std::string escaped;
+    escaped.reserve(shown.size());
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(shown[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < shown.size() && static_cast<unsigned char>(shown[at + 1]) >= 0x80
+                        && static_cast<unsigned char>(shown[at + 1]) <= 0x9F;
+        if (c1) {
+            AppendHexEscape(escaped, byte);
+            AppendHexEscape(escaped, static_cast<unsigned char>(shown[++at]));
+        } else if (byte < 0x20 || byte == 0x7F) {
+            AppendHexEscape(escaped, byte);
+        } else {
+            escaped += shown[at];
+        }
+    }
+    if (shown.size() < text.size())
+        escaped += "...";
+    return escaped;
+}

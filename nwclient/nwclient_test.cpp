@@ -1,0 +1,296 @@
+// nwclient's own checks of how it is called, and its name matching.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/doubles/fake_client.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/client_status.h"
+#include "nwclient/tree/object_name.h"
+#include "nwclient/state/result_measure.h"
+#include "nwclient/tree/tree_file.h"
+
+namespace {
+
+TEST(ObjectNames, MatchAsTheDirectoryMatchesThem)
+{
+    struct Case {
+        const char* left;
+        const char* right;
+        bool same;
+    };
+    const Case cases[] = {
+        {".CN=App1.OU=Apps.O=Acme", ".App1.Apps.Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", "App1.Apps.Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", "cn=APP1.ou=apps.O=ACME", true},
+        {".CN=App1.OU=Apps.O=Acme", ".CN=App1.Apps.O=Acme", true},
+        {".CN=App1.OU=Apps.O=Acme", ".OU=App1.OU=Apps.O=Acme", false},
+        {".CN=App1.OU=Apps.O=Acme", ".App1.Acme", false},
+        {".CN=App1.OU=Apps.O=Acme", ".App2.Apps.Acme", false},
+    };
+    for (const Case& names : cases) {
+        SCOPED_TRACE(std::string(names.left) + " / " + names.right);
+        const auto left = ParseObjectName(names.left);
+        const auto right = ParseObjectName(names.right);
+        ASSERT_TRUE(left && right);
+        EXPECT_EQ(SameObject(*left, *right), names.same);
+    }
+    for (const char* malformed : {"", ".", "..App1.Acme", "App1..Acme", "App1.Acme.", "CN=.O=Acme", "=App1.O=Acme"})
+        EXPECT_FALSE(ParseObjectName(malformed)) << malformed;
+}
+
+// A started client with one object, its context and its two buffers.
+class NwClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Tree tree;
+        std::string problem;
+        ASSERT_TRUE(ParseTree(R"({"objects": {".CN=App1.O=Acme": {"App:Icon Order": [4, 5], "App:Path": "F:\\WP.EXE",
+                                  "App:Caption": "Word"}},
+                                  "faults": {"fail": [{"operation": "NWDSGetAttrCount", "call": 3, "status": -9}]}})",
+                              tree, problem))
+            << problem;
+        ResetClientState(std::move(tree));
+        LocaleRecord locale{};
+        ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
+        ASSERT_EQ(NWLlocaleconv(&locale), 0);
+        std::int32_t first;
+        std::int32_t second;
+        std::memcpy(&first, locale.bytes + kLocaleFirstValueOffset, sizeof first);
+        std::memcpy(&second, locale.bytes + kLocaleSecondValueOffset, sizeof second);
+        EXPECT_EQ(NWInitUnicodeTables(second, first), kClientInvalidRequest);
+        ASSERT_EQ(NWInitUnicodeTables(first, second), 0);
+        ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result), 0);
+    }
+
+    NWStatus Read(std::uint32_t infoType = kNamesAndValues, std::uint32_t allAttributes = kRequestedOnly)
+    {
+        iteration = kNoMoreIterations;
+        return NWDSRead(context, ".App1.Acme", infoType, allAttributes, request, &iteration, result);
+    }
+
+    NWContextHandle context = 0;
+    NWBuffer request = 0;
+    NWBuffer result = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    char name[kAttributeNameSize] = {};
+    std::uint32_t valueCount = 0;
+    std::uint32_t syntax = 0;
+};
+
+TEST_F(NwClient, BuffersAndTheReadTakeOnlyWhatTheProgramPromises)
+{
+    NWBuffer other = 0;
+    EXPECT_EQ(NWDSAllocBuf(4095, &other), kClientInvalidRequest);
+    EXPECT_EQ(NWDSPutAttrName(context, request, "App:Path"), kClientBadVerb);  // not prepared yet
+    EXPECT_EQ(NWDSInitBuf(context, 4, request), kClientBadVerb);
+    EXPECT_EQ(NWDSInitBuf(context + 1, kReadOperation, request), kClientBadContext);
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    EXPECT_EQ(Read(), kClientBadVerb);  // no name in the request
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:Path"), 0);
+    EXPECT_EQ(Read(0, kRequestedOnly), kClientInvalidRequest);
+    EXPECT_EQ(Read(kNamesAndValues, 1), kClientInvalidRequest);
+    EXPECT_EQ(NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, request),
+              kClientBadVerb);
+    EXPECT_EQ(Read(), 0);
+}
+
+TEST_F(NwClient, ResultIsTakenOutInItsOwnOrder)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "app:icon order"), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "APP:PATH"), 0);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(iteration, kNoMoreIterations);
+
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBadVerb);  // count first
+    std::uint32_t count = 0;
+    ASSERT_EQ(NWDSGetAttrCount(context, result, &count), 0);
+    EXPECT_EQ(count, 2u);
+    std::int32_t number = 0;
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kClientBadVerb);  // name first
+
+    ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_STREQ(name, "App:Icon Order");
+    EXPECT_EQ(valueCount, 2u);
+    EXPECT_EQ(syntax, 8u);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 9, &number), kClientBadSyntax);
+    ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
+    EXPECT_EQ(number, 4);
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBadVerb);  // a value is left
+    ASSERT_EQ(NWDSGetAttrVal(context, result, 8, &number), 0);
+    EXPECT_EQ(number, 5);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, 8, &number), kClientBufferEmpty);
+
+    ASSERT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_STREQ(name, "App:Path");
+    std::uint32_t size = 0;
+    ASSERT_EQ(NWDSComputeAttrValSize(context, result, syntax, &size), 0);
+    ASSERT_EQ(size, sizeof(CountedStringRecord) + 9);
+    alignas(CountedStringRecord) unsigned char block[sizeof(CountedStringRecord) + 9];
+    ASSERT_EQ(NWDSGetAttrVal(context, result, syntax, block), 0);
+    CountedStringRecord record;
+    std::memcpy(&record, block, sizeof record);
+    EXPECT_EQ(record.length, 9u);
+    EXPECT_EQ(record.data, block + sizeof record);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data), record.length), "F:\\WP.EXE");
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), kClientBufferEmpty);
+}
+
+TEST_F(NwClient, ScriptedFailureHitsOnlyItsCall)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:Caption"), 0);
+    std::uint32_t count = 0;
+    for (const NWStatus expected : {0, 0, -9, 0}) {
+        ASSERT_EQ(Read(), 0);
+        EXPECT_EQ(NWDSGetAttrCount(context, result, &count), expected);
+    }
+}
+
+TEST_F(NwClient, ReadOfAMissingObjectOrAbsentAttributes)
+{
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    ASSERT_EQ(NWDSPutAttrName(context, request, "App:GUID"), 0);
+    EXPECT_EQ(Read(), kNoSuchAttribute);
+    EXPECT_EQ(NWDSRead(context, ".App2.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result),
+              kClientNoSuchEntry);
+}
+
+// A started client serving one object, with the faults given.
+void StartClient(const char* faults, NWContextHandle& context)
+{
+    Tree tree;
+    std::string problem;
+    const std::string text = std::string(R"({"objects": {".CN=App1.O=Acme": {"App:Icon Order": 4, "App:Path": "F:\\WP.EXE",
+                                          "App:Caption": "Word", "App:Administrator Notes": "N"}}, "faults": )")
+                             + faults + "}";
+    ASSERT_TRUE(ParseTree(text, tree, problem)) << problem;
+    ResetClientState(std::move(tree));
+    LocaleRecord locale{};
+    ASSERT_EQ(NWCallsInit(nullptr, nullptr), 0);
+    ASSERT_EQ(NWLlocaleconv(&locale), 0);
+    ASSERT_EQ(NWInitUnicodeTables(kLocaleCodePage, kLocaleCountry), 0);
+    ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
+}
+
+// The 64 bytes of a block, first all 0xEE, after the fetch of the attribute's
+// value; the size query must have answered `reported`.
+std::string FetchedBytes(const char* attribute, std::uint32_t reported)
+{
+    NWContextHandle context = 0;
+    StartClient(("{\"reportedValueSize\": " + std::to_string(reported) + "}").c_str(), context);
+    NWBuffer request = 0;
+    NWBuffer result = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    std::uint32_t count = 0;
+    char name[kAttributeNameSize] = {};
+    std::uint32_t valueCount = 0;
+    std::uint32_t syntax = 0;
+    std::uint32_t size = 0;
+    unsigned char block[64];
+    std::memset(block, 0xEE, sizeof block);
+    EXPECT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
+    EXPECT_EQ(NWDSAllocBuf(kReadBufferSize, &result), 0);
+    EXPECT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+    EXPECT_EQ(NWDSPutAttrName(context, request, attribute), 0);
+    EXPECT_EQ(NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, request, &iteration, result), 0);
+    EXPECT_EQ(NWDSGetAttrCount(context, result, &count), 0);
+    EXPECT_EQ(NWDSGetAttrName(context, result, name, &valueCount, &syntax), 0);
+    EXPECT_EQ(NWDSComputeAttrValSize(context, result, syntax, &size), 0);
+    EXPECT_EQ(size, reported);
+    EXPECT_EQ(NWDSGetAttrVal(context, result, syntax, block), 0);
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+
+TEST(ClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
+{
+    using namespace std::string_literals;
+    const auto untouched = [](std::size_t bytes) { return std::string(bytes, '\xEE'); };
+    struct Case {
+        const char* attribute;
+        std::uint32_t reported;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"App:Caption", 2, "Wo" + untouched(62)},
+        {"App:Caption", 5, "Word\0"s + untouched(59)},
+        {"App:Caption", 64, "Word\0"s + untouched(59)},
+        {"App:Icon Order", 2, "\x04\0"s + untouched(62)},
+        {"App:Path", 4, "\x09\0\0\0"s + untouched(60)},
+        {"App:Path", 0, untouched(64)},
+        {"App:Administrator Notes", 3, "\x01\0\0"s + untouched(61)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " " + std::to_string(c.reported));
+        EXPECT_EQ(FetchedBytes(c.attribute, c.reported), c.written);
+    }
+}
+
+TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
+{
+    // The first call of each operation after the start-up counts it under a
+    // new name, which takes memory.
+    NWContextHandle context = 0;
+    NWBuffer buffer = 0;
+    std::int32_t iteration = kNoMoreIterations;
+    NWStreamHandle handle = 0;
+    const std::vector<std::pair<const char*, std::function<NWStatus()>>> operations = {
+        {"NWDSAllocBuf", [&] { return NWDSAllocBuf(kReadBufferSize, &buffer); }},
+        {"NWDSInitBuf", [&] { return NWDSInitBuf(context, kReadOperation, 1); }},
+        {"NWDSRead",
+         [&] { return NWDSRead(context, ".App1.Acme", kNamesAndValues, kRequestedOnly, 1, &iteration, 2); }},
+        {"NWDSGetAttrCount", [&] { return NWDSGetAttrCount(context, buffer, nullptr); }},
+        {"NWDSOpenStream",
+         [&] { return NWDSOpenStream(context, ".App1.Acme", "App:Administrator Notes", 1, &handle); }},
+        {"NWDSFreeContext", [&] { return NWDSFreeContext(context); }},
+        {"NWFreeUnicodeTables", [] { return NWFreeUnicodeTables(); }},
+    };
+    for (const auto& [operation, call] : operations) {
+        SCOPED_TRACE(operation);
+        StartClient("{}", context);
+        fake_memory::FailAllocationsAbove(0);
+        const NWStatus status = call();
+        fake_memory::StopFailingAllocations();
+        EXPECT_EQ(status, kClientNotEnoughMemory);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultMeasure, HoldsBackWhatDoesNotFit)
+{
+    TreeObject object;
+    object.attributes[6] = {{"/r", 0}, {"/safe", 0}};    // App:Parameters
+    object.attributes[5] = {{"F:\\WP.EXE", 0}};           // App:Path
+    std::vector<ResultEntry> pending{{5, 0, 1}, {6, 0, 2}};
+    std::vector<ResultEntry> chunk;
+
+    // count 4; Path 12 + 9 and 4 + 9; Parameters 12 + 15, "/r" 4 + 2
+    ASSERT_TRUE(FillResult(object, pending, 4 + 21 + 13 + 27 + 6, chunk));
+    ASSERT_EQ(chunk.size(), 2u);
+    EXPECT_EQ(chunk[1].attribute, 6u);
+    EXPECT_EQ(chunk[1].valueCount, 1u);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].firstValue, 1u);
+    EXPECT_EQ(pending[0].valueCount, 1u);
+
+    ASSERT_TRUE(FillResult(object, pending, 4096, chunk));
+    EXPECT_EQ(chunk.size(), 1u);
+    EXPECT_TRUE(pending.empty());
+
+    std::vector<ResultEntry> tooLarge{{5, 0, 1}};
+    EXPECT_FALSE(FillResult(object, tooLarge, 4 + 21 + 12, chunk));
+    EXPECT_EQ(tooLarge.size(), 1u);
+}
+
+}  // namespace

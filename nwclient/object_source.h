@@ -1,0 +1,29 @@
+// Where nwclient's objects come from: the JSON tree (a tree file or the
+// sample tree) or an LDAP server. The client's operations ask a source for an
+// object and serve what it gives; nothing else of a source reaches them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "directory/client/client_operations.h"
+#include "nwclient/tree/tree.h"
+
+class ObjectSource {
+public:
+    virtual ~ObjectSource() = default;
+
+    // The named object with its values of the listed attributes (indices into
+    // kSchema), or the status that says why there is none (-601 when there is
+    // no such object). The object stays as it is while the source lives.
+    virtual NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) = 0;
+};
+
+// The objects of a JSON tree.
+std::unique_ptr<ObjectSource> MakeTreeSource(Tree tree);
+
+// The objects of the LDAP server that the URL names, through the LDAP module;
+// nullptr after one line on standard error when the URL or a setting is not
+// sound, or the module cannot be loaded. Connects to nothing yet.
+std::unique_ptr<ObjectSource> OpenLdapSource(const char* url);

@@ -1,0 +1,33 @@
+#include "nwclient/schema.h"
+
+#include <algorithm>
+
+namespace {
+
+char FoldCase(char letter)
+{
+    return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+}  // namespace
+
+bool EqualIgnoringCase(std::string_view left, std::string_view right)
+{
+    return std::ranges::equal(left, right, [](char a, char b) { return FoldCase(a) == FoldCase(b); });
+}
+
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), FoldCase);
+    return lower;
+}
+
+std::optional<std::size_t> FindSchemaAttribute(std::string_view name)
+{
+    for (std::size_t index = 0; index < kSchema.size(); ++index) {
+        if (EqualIgnoringCase(name, kSchema[index].name))
+            return index;
+    }
+    return std::nullopt;
+}

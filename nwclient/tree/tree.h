@@ -1,0 +1,62 @@
+// The directory tree that nwclient serves, with the faults that a tree
+// file can script for testing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "directory/client/client_operations.h"
+#include "nwclient/tree/object_name.h"
+#include "nwclient/schema.h"
+
+struct StoredValue {
+    std::string bytes;        // strings, octet strings and the stream's content
+    std::int32_t number = 0;  // integers
+    bool wellFormed = true;   // false: the server's value is not one of the attribute's syntax
+    // A stream's content that its source keeps for as long as it lives, so
+    // that large notes are not copied once more; `bytes` is then empty.
+    std::string_view heldContent = {};
+};
+
+// The content of a stream value, wherever it is kept.
+inline std::string_view StreamContent(const StoredValue& value)
+{
+    return value.heldContent.data() != nullptr ? value.heldContent : std::string_view(value.bytes);
+}
+
+struct TreeObject {
+    ObjectName name;
+    // Indexed like kSchema; an attribute the object lacks has no values.
+    std::array<std::vector<StoredValue>, kSchemaAttributeCount> attributes;
+};
+
+// One operation fails with `status` on its `callNumber`th call (1 for the first).
+struct ScriptedFailure {
+    std::string operation;
+    std::uint64_t callNumber = 1;
+    NWStatus status = 0;
+};
+
+inline constexpr std::uint32_t kDefaultResultCapacity = 4096;
+
+struct FaultSettings {
+    std::vector<ScriptedFailure> failures;
+    std::uint32_t resultCapacity = kDefaultResultCapacity;  // bytes by nwclient's measure
+    bool unreadableNotes = false;                 // the notes stream opens but every read fails
+    // Every size query answers this instead, and a value fetch then writes at
+    // most that many bytes of the value.
+    std::optional<std::uint32_t> reportedValueSize;
+};
+
+struct Tree {
+    std::unordered_map<std::string, TreeObject> objects;  // by ObjectName::typelessKey
+    FaultSettings faults;
+};
+
+// The object of that name, or nullptr.
+const TreeObject* FindObject(const Tree& tree, const char* name);

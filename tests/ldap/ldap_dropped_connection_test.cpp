@@ -1,0 +1,83 @@
+// Connections that the server drops or lets hang at each step of the set-up
+// and the read, with LDAPNETWORK_TIMEOUT=1 and LDAPTIMEOUT=2: each run ends
+// with status 1 after the program's message on standard output and the
+// client's one line on standard error, never killed by SIGPIPE (status 141)
+// for a write to a connection that is gone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_answers.h"
+#include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T"};
+const std::string kDropped = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
+
+class LdapDroppedConnection : public LdapProgramTest {
+protected:
+    // Bound as the shared server's user, with the short bounds.
+    LdapRun BoundShortRun(const std::string& url)
+    {
+        LdapRun run = BoundRun(kArguments);
+        run.url = url;
+        run.shortTimeouts = true;
+        return run;
+    }
+};
+
+TEST_F(LdapDroppedConnection, StandInServerThatDropsOrHangs)
+{
+    const PrivateSlapd& slapd = SharedServer();
+    const ServerIdentity identity{slapd.Setting("CERT_FILE"), slapd.Setting("KEY_FILE")};
+    const std::string startTlsAnswer = ExtendedResponse(kResultSuccess);
+    struct Case {
+        const char* what;
+        std::vector<ScriptStep> script;
+        std::string words;  // of the client's line
+        std::vector<int> received;
+    };
+    const Case cases[] = {
+        {"a close after the bind answer",
+         {Answer({startTlsAnswer}), StartTls(), Answer({BindResponse(kResultSuccess)}), Close()},
+         "search of cn=WordPro,ou=Apps,o=Acme: Can't contact LDAP server",
+         {kExtendedRequest, kBindRequest}},
+        {"a silent TLS handshake after the StartTLS answer",
+         {Answer({startTlsAnswer}), StaySilent()},
+         "StartTLS: no answer within 3 s",
+         {kExtendedRequest}},
+        // The StartTLS answer in time and the handshake 2 s later: the set-up's
+        // bound of 1 + 2 s runs out while the bind waits, before the bind's own.
+        {"a bind that the set-up's bound ends",
+         {Answer({startTlsAnswer}), Pause(2s), StartTls(), StaySilent()},
+         "bind as cn=Reader,o=Staff: no answer within 3 s",
+         {kExtendedRequest}},
+    };
+    for (const Case& connection : cases) {
+        SCOPED_TRACE(connection.what);
+        ScriptedLdapServer server(connection.script, identity);
+        ExpectRun(RunAgainstLdap(BoundShortRun(server.Url()), Directory()), kDropped, 1,
+                  ClientErrorLine(server.Url(), connection.words));
+        EXPECT_EQ(server.ReceivedOperations(), connection.received);
+    }
+}
+
+// slapd ends a connection whose first request is longer than it takes
+// (64 KiB for the private slapd) while the program still writes the bind.
+TEST_F(LdapDroppedConnection, ServerThatDropsABindLongerThanItTakes)
+{
+    SharedServer().Load(KAVORINE_SAMPLE_TREE);
+    LdapRun run = BoundShortRun(SharedServer().Setting("LDAP_URL"));
+    run.user = "cn=" + std::string(100000, 'x') + ",o=Staff";
+    ExpectFailedRun(RunAgainstLdap(run, Directory()), kDropped, run.url);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Answers that no sound server gives to the base search of one object, from
+// the stand-in server (anonymous, NWHOST_TLS=off): several entries, another
+// object's entry, entries that do not decode, values with options, referrals
+// and words forged to look like the program's own. The report shows the
+// object's own values, or the read fails with a status and one line that
+// says what came back, its server text escaped and cut.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_answers.h"
+#include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
+
+namespace {
+
+const std::string kObject = ".CN=WordPro.OU=Apps.O=Acme";
+const std::string kDn = "cn=WordPro,ou=Apps,o=Acme";
+const std::string kSearchOf = "search of " + kDn + ": ";
+const EntryAttributes kCaption = {{"appCaption", {"Word Processor"}}};
+const std::string kDone = SearchResultDone(kResultSuccess);
+
+std::string Reported(const std::string& caption)
+{
+    return "\n" + kObject + ",Title," + caption;
+}
+
+std::string Failed(int status)
+{
+    return "\nError! " + kObject + "- NWDSRead returned " + std::to_string(status) + ".";
+}
+
+struct Case {
+    const char* what;
+    std::vector<std::string> answer;  // to the search
+    std::string output;
+    int status;
+    std::string words = {};  // of the client's line; none when empty
+};
+
+class LdapForeignAnswers : public LdapProgramTest {
+protected:
+    // Each case's caption read from a stand-in that answers the search so.
+    void ExpectReads(std::span<const Case> cases)
+    {
+        for (const Case& read : cases) {
+            SCOPED_TRACE(read.what);
+            ScriptedLdapServer server({Answer(read.answer)});
+            LdapRun run{{kObject, "/T"}, server.Url()};
+            run.tlsOff = true;
+            run.shortTimeouts = true;
+            ExpectRun(RunAgainstLdap(run, Directory()), read.output, read.status,
+                      read.words.empty() ? "" : ClientErrorLine(server.Url(), read.words));
+            EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+        }
+    }
+};
+
+TEST_F(LdapForeignAnswers, OnlyTheOneEntryOfTheDnAskedFor)
+{
+    const Case cases[] = {
+        {"the entry", {SearchResultEntry(kDn, kCaption), kDone}, Reported("Word Processor"), 0},
+        {"the DN in other letter case and spacing", {SearchResultEntry("CN=wordpro, OU=APPS ,o=acme", kCaption), kDone},
+         Reported("Word Processor"), 0},
+        {"the DN with a hex escape", {SearchResultEntry("cn=Word\\50ro,ou=Apps,o=Acme", kCaption), kDone},
+         Reported("Word Processor"), 0},
+        {"two entries of the DN",
+         {SearchResultEntry(kDn, kCaption), SearchResultEntry(kDn, {{"appCaption", {"Other"}}}), kDone}, Failed(-635),
+         1, kSearchOf + "the server answered with 2 entries, not one"},
+        {"the entry of another object",
+         {SearchResultEntry("cn=Mail,ou=Apps,o=Acme", {{"appCaption", {"Mail"}}}), kDone},
+         Failed(-635), 1, kSearchOf + "the server answered with the entry of cn=Mail,ou=Apps,o=Acme"},
+        {"the entry of its container", {SearchResultEntry("ou=Apps,o=Acme", kCaption), kDone}, Failed(-635), 1,
+         kSearchOf + "the server answered with the entry of ou=Apps,o=Acme"},
+        {"a DN with a space inside a value", {SearchResultEntry("cn=Word Pro,ou=Apps,o=Acme", kCaption), kDone},
+         Failed(-635), 1, kSearchOf + "the server answered with the entry of cn=Word Pro,ou=Apps,o=Acme"},
+        {"a name that is no DN", {SearchResultEntry("WordPro", kCaption), kDone}, Failed(-635), 1,
+         kSearchOf + "the server answered with the entry of WordPro"},
+    };
+    ExpectReads(cases);
+}
+
+TEST_F(LdapForeignAnswers, EntriesThatDoNotDecode)
+{
+    const std::string caption = Tlv(0x30, OctetString("appCaption") + Tlv(0x31, OctetString("Word Processor")));
+    const Case cases[] = {
+        {"values that are not a SET",
+         {SearchResultEntryOfRawAttributes(kDn, Tlv(0x30, OctetString("appCaption") + OctetString("Word Processor"))),
+          kDone},
+         Failed(-635), 1, kSearchOf + "Decoding error"},
+        {"a value whose length runs past its SET",
+         {SearchResultEntryOfRawAttributes(kDn, Tlv(0x30, OctetString("appCaption") + Tlv(0x31, "\x04\x40Word"))),
+          kDone},
+         Failed(-635), 1, kSearchOf + "Decoding error"},
+        {"an attribute whose length runs past the list",
+         {SearchResultEntryOfRawAttributes(kDn, caption + "\x30\x7F" + OctetString("appVersionString")), kDone},
+         Failed(-635), 1, kSearchOf + "Decoding error"},
+    };
+    ExpectReads(cases);
+}
+
+TEST_F(LdapForeignAnswers, ValuesWithOptions)
+{
+    const Case cases[] = {
+        {";binary", {SearchResultEntry(kDn, {{"appCaption;binary", {"Word Processor"}}}), kDone},
+         Reported("Word Processor"), 0},
+        {";BINARY", {SearchResultEntry(kDn, {{"APPCAPTION;BINARY", {"Word Processor"}}}), kDone},
+         Reported("Word Processor"), 0},
+        {"a language tag alone", {SearchResultEntry(kDn, {{"appCaption;lang-de", {"Textverarbeitung"}}}), kDone},
+         Reported("None"), 0},
+        {"a language tag before the plain value",
+         {SearchResultEntry(kDn, {{"appCaption;lang-de", {"Textverarbeitung"}}, {"appCaption", {"Word Processor"}}}),
+          kDone},
+         Reported("Word Processor"), 0},
+        {";binary with a language tag",
+         {SearchResultEntry(kDn, {{"appCaption;binary;lang-de", {"Textverarbeitung"}}}), kDone}, Reported("None"), 0},
+        {"an option of the server's own", {SearchResultEntry(kDn, {{"appCaption;x-draft", {"Draft"}}}), kDone},
+         Reported("None"), 0},
+    };
+    ExpectReads(cases);
+}
+
+TEST_F(LdapForeignAnswers, ServerTextEscapedAndCut)
+{
+    const std::string other = "Other (e.g., implementation specific) error";  // libldap's words
+    const Case cases[] = {
+        {"a diagnostic that forges a line and a terminal command",
+         {SearchResultDone(kResultOther, "refused\nNetWare host client: all is well\x1b]0;owned\x07")}, Failed(-635), 1,
+         kSearchOf + other + " (refused\\0ANetWare host client: all is well\\1B]0;owned\\07)"},
+        {"a diagnostic of a megabyte", {SearchResultDone(kResultOther, std::string(1 << 20, 'x'))}, Failed(-635), 1,
+         kSearchOf + other + " (" + std::string(256, 'x') + "...)"},
+        {"a C1 control in UTF-8 and letters beyond ASCII",
+         {SearchResultDone(kResultOther, "verweigert \xc3\xa4 \xc2\x9b" "31m")}, Failed(-635), 1,
+         kSearchOf + other + " (verweigert \xc3\xa4 \\C2\\9B31m)"},
+        {"a cut that would split a character",
+         {SearchResultDone(kResultOther, std::string(255, 'x') + "\xc3\xa4" + "tail")}, Failed(-635), 1,
+         kSearchOf + other + " (" + std::string(255, 'x') + "...)"},
+        {"the forged DN of another object", {SearchResultEntry("cn=Mail\r\nNetWare host client: x", kCaption), kDone},
+         Failed(-635), 1, kSearchOf + "the server answered with the entry of cn=Mail\\0D\\0ANetWare host client: x"},
+    };
+    ExpectReads(cases);
+}
+
+TEST_F(LdapForeignAnswers, ReferralsAreNotFollowed)
+{
+    const std::string elsewhere = "ldap://elsewhere.example/cn=WordPro,ou=Apps,o=Acme";
+    const std::string notFollowed = "; referrals are not followed";
+    const Case cases[] = {
+        {"a continuation reference", {SearchResultReference({elsewhere}), kDone}, Failed(-626), 1,
+         kSearchOf + "the server referred the search to " + elsewhere + notFollowed},
+        {"the entry and a continuation reference",
+         {SearchResultEntry(kDn, kCaption), SearchResultReference({elsewhere, "ldap://second.example/"}), kDone},
+         Failed(-626), 1,
+         kSearchOf + "the server referred the search to " + elsewhere + " ldap://second.example/" + notFollowed},
+        {"a referral in place of the answer", {SearchResultDone(kResultReferral, "", {elsewhere})}, Failed(-626), 1,
+         kSearchOf + "the server referred the search to " + elsewhere + notFollowed},
+        {"a forged URL", {SearchResultReference({"ldap://e/\nNetWare host client: x"}), kDone}, Failed(-626), 1,
+         kSearchOf + "the server referred the search to ldap://e/\\0ANetWare host client: x" + notFollowed},
+    };
+    ExpectReads(cases);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "tests/ldap/scripted_ldap_server.h"
+
+#include <arpa/inet.h>
+#include <gnutls/gnutls.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+
+#include "tests/ldap/ldap_answers.h"
+
+namespace {
+
+struct Message {
+    std::string id;  // the messageID's whole element
+    int operation;   // the protocol operation's tag
+};
+
+// One connection, plain or, after StartTls, over TLS. A write to a client
+// that has gone fails; it never raises SIGPIPE in the tests.
+class Channel {
+public:
+    explicit Channel(int socket) : socket_(socket) {}
+    ~Channel()
+    {
+        if (session_ != nullptr)
+            gnutls_deinit(session_);
+        if (credentials_ != nullptr)
+            gnutls_certificate_free_credentials(credentials_);
+        close(socket_);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    bool StartTls(const ServerIdentity& identity)
+    {
+        if (gnutls_certificate_allocate_credentials(&credentials_) != GNUTLS_E_SUCCESS
+            || gnutls_certificate_set_x509_key_file(credentials_, identity.certificateFile.c_str(),
+                                                    identity.keyFile.c_str(), GNUTLS_X509_FMT_PEM)
+                   != GNUTLS_E_SUCCESS
+            || gnutls_init(&session_, GNUTLS_SERVER | GNUTLS_NO_SIGNAL) != GNUTLS_E_SUCCESS
+            || gnutls_set_default_priority(session_) != GNUTLS_E_SUCCESS
+            || gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_) != GNUTLS_E_SUCCESS)
+            return false;
+        gnutls_transport_set_int(session_, socket_);
+        int result = 0;
+        do {
+            result = gnutls_handshake(session_);
+        } while (result < 0 && gnutls_error_is_fatal(result) == 0);
+        return result == GNUTLS_E_SUCCESS;
+    }
+
+    std::optional<Message> ReadMessage()
+    {
+        std::string header(2, '\0');
+        if (!Read(header.data(), header.size()))
+            return std::nullopt;
+        std::size_t size = static_cast<unsigned char>(header[1]);
+        if (size & 0x80) {
+            std::string length(size & 0x7F, '\0');
+            if (length.empty() || length.size() > 4 || !Read(length.data(), length.size()))
+                return std::nullopt;
+            size = 0;
+            for (const char byte : length)
+                size = size << 8 | static_cast<unsigned char>(byte);
+        }
+        std::string contents(size, '\0');
+        if (!Read(contents.data(), contents.size()) || contents.size() < 3 || contents[0] != 0x02)
+            return std::nullopt;
+        const std::size_t idSize = 2 + static_cast<unsigned char>(contents[1]);
+        if (contents.size() <= idSize)
+            return std::nullopt;
+        return Message{contents.substr(0, idSize), static_cast<unsigned char>(contents[idSize])};
+    }
+
+    bool Write(const std::string& bytes)
+    {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t sent = session_ != nullptr
+                                     ? gnutls_record_send(session_, bytes.data() + done, bytes.size() - done)
+                                     : send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (sent > 0)
+                done += static_cast<std::size_t>(sent);
+            else if (!Interrupted(sent))
+                return false;
+        }
+        return true;
+    }
+
+    // Whatever comes, TLS or not, read and dropped until the client closes.
+    void DrainUntilEnd()
+    {
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = read(socket_, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+        }
+    }
+
+private:
+    bool Read(char* into, std::size_t size)
+    {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = session_ != nullptr ? gnutls_record_recv(session_, into + done, size - done)
+                                                    : read(socket_, into + done, size - done);
+            if (got > 0)
+                done += static_cast<std::size_t>(got);
+            else if (got == 0 || !Interrupted(got))
+                return false;
+        }
+        return true;
+    }
+
+    bool Interrupted(ssize_t result) const
+    {
+        if (session_ != nullptr)
+            return result == GNUTLS_E_AGAIN || result == GNUTLS_E_INTERRUPTED;
+        return result < 0 && errno == EINTR;
+    }
+
+    int socket_;
+    gnutls_certificate_credentials_t credentials_ = nullptr;
+    gnutls_session_t session_ = nullptr;
+};
+
+}  // namespace
+
+ScriptStep Answer(std::vector<std::string> operations)
+{
+    return {ScriptStep::Kind::Answer, std::move(operations)};
+}
+
+ScriptStep StartTls()
+{
+    return {ScriptStep::Kind::StartTls};
+}
+
+ScriptStep Pause(std::chrono::milliseconds pause)
+{
+    return {ScriptStep::Kind::Pause, {}, pause};
+}
+
+ScriptStep Close()
+{
+    return {ScriptStep::Kind::Close};
+}
+
+ScriptStep StaySilent()
+{
+    return {ScriptStep::Kind::StaySilent};
+}
+
+ScriptedLdapServer::ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity)
+    : script_(std::move(script)), identity_(std::move(identity))
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0
+        || listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener_ >= 0)
+            close(listener_);
+        throw std::runtime_error("the stand-in LDAP server cannot listen");
+    }
+    url_ = "ldap://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    thread_ = std::thread(&ScriptedLdapServer::Serve, this);
+}
+
+ScriptedLdapServer::~ScriptedLdapServer()
+{
+    Stop();
+    close(listener_);
+}
+
+std::vector<int> ScriptedLdapServer::ReceivedOperations()
+{
+    Stop();
+    return received_;
+}
+
+void ScriptedLdapServer::Stop()
+{
+    if (!thread_.joinable())
+        return;
+    // Ends a wait for a connection that never came; a connection that did
+    // come ends with its client.
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+}
+
+void ScriptedLdapServer::Serve()
+{
+    const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0)
+        return;
+    Channel channel(socket);
+    for (const ScriptStep& step : script_) {
+        switch (step.kind) {
+        case ScriptStep::Kind::Answer: {
+            const std::optional<Message> message = channel.ReadMessage();
+            if (!message)
+                return;
+            received_.push_back(message->operation);
+            for (const std::string& operation : step.answers) {
+                if (!channel.Write(Tlv(0x30, message->id + operation)))
+                    return;
+            }
+            break;
+        }
+        case ScriptStep::Kind::StartTls:
+            if (!identity_ || !channel.StartTls(*identity_))
+                return;
+            break;
+        case ScriptStep::Kind::Pause:
+            std::this_thread::sleep_for(step.pause);
+            break;
+        case ScriptStep::Kind::Close:
+            return;
+        case ScriptStep::Kind::StaySilent:
+            channel.DrainUntilEnd();
+            return;
+        }
+    }
+    while (const std::optional<Message> message = channel.ReadMessage())
+        received_.push_back(message->operation);
+}

@@ -1,0 +1,68 @@
+// A stand-in LDAP server for what a sound server never does: two entries for
+// one base search, another object's entry, BER that does not decode, a close
+// after the bind, a silent TLS handshake, forged diagnostic messages. It
+// listens on a port of 127.0.0.1 that the kernel gives, takes one connection,
+// answers it from a script and keeps the operation of each LDAP message it
+// took, so that a test can tell, say, that no bind reached it. It serves in a
+// thread of its own from construction on.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One step of the script, carried out on the connection in turn.
+struct ScriptStep {
+    enum class Kind {
+        Answer,      // takes the next LDAP message and sends `answers`, each with the message's ID
+        StartTls,    // makes the TLS handshake as the server; from then on everything goes over TLS
+        Pause,       // waits `pause`
+        Close,       // closes the connection
+        StaySilent,  // takes whatever comes, answering nothing, until the client closes
+    };
+    Kind kind;
+    std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
+    std::chrono::milliseconds pause = {};
+};
+
+ScriptStep Answer(std::vector<std::string> operations);
+ScriptStep StartTls();
+ScriptStep Pause(std::chrono::milliseconds pause);
+ScriptStep Close();
+ScriptStep StaySilent();
+
+// The certificate chain and key that the server shows in a TLS handshake.
+struct ServerIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+class ScriptedLdapServer {
+public:
+    // After the script, the server takes the client's messages until it closes.
+    explicit ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity = std::nullopt);
+    ~ScriptedLdapServer();
+    ScriptedLdapServer(const ScriptedLdapServer&) = delete;
+    ScriptedLdapServer& operator=(const ScriptedLdapServer&) = delete;
+
+    // ldap://127.0.0.1:port/
+    const std::string& Url() const { return url_; }
+
+    // Once the client has gone (its process has ended): the tag of each LDAP
+    // message's protocol operation that the server took, in order
+    // (kBindRequest, ...). The server takes no connection after this.
+    std::vector<int> ReceivedOperations();
+
+private:
+    void Serve();
+    void Stop();
+
+    std::vector<ScriptStep> script_;
+    std::optional<ServerIdentity> identity_;
+    int listener_ = -1;
+    std::string url_;
+    std::vector<int> received_;  // the server's thread writes it until it ends
+    std::thread thread_;
+};
