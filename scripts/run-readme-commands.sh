@@ -12,19 +12,21 @@
 #       output that ends without a line feed. A terminal shows no CR bytes,
 #       so they are left out of the comparison.
 #
-# The commands run as in a newcomer's shell: without the host client's
-# settings (NWHOST_*), HOME and TMPDIR in a folder of this run that is removed
-# at the end (what they keep in ~, such as cmake --install --prefix ~/.local,
-# stays out of the machine's). As root without sudo (a fresh Debian machine
-# has none), sudo runs the command itself, as root leaving sudo out would.
+# The commands run as in a newcomer's shell: without nwclient's settings
+# (NWHOST_*), with a HOME of this run's own (what they keep in ~, such as
+# cmake --install --prefix ~/.local, stays out of the machine's) and a TMPDIR
+# of its own (short, for the sockets that tests make in it), both removed at
+# the end. As root without sudo (a fresh Debian machine has none), sudo runs
+# the command itself, as root leaving sudo out would.
 # Logs: build/readme-commands/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 logs=$PWD/build/readme-commands
 rm -rf "$logs"
-mkdir -p "$logs/home" "$logs/tmp"
-trap 'rm -rf "$logs/home" "$logs/tmp"' EXIT
+mkdir -p "$logs/home"
+temporary=$(mktemp -d /tmp/readme.XXXXXX)
+trap 'rm -rf "$logs/home" "$temporary"' EXIT
 for name in $(compgen -e); do
     case $name in NWHOST_*) unset "$name" ;; esac
 done
@@ -54,7 +56,7 @@ run() {
     if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
         sudo_stand_in='sudo() { "$@"; }'
     fi
-    HOME=$logs/home TMPDIR=$logs/tmp bash -c "set -euo pipefail
+    HOME=$logs/home TMPDIR=$temporary bash -c "set -euo pipefail
 $sudo_stand_in
 $1" </dev/null
 }
