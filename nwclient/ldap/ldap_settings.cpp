@@ -81,11 +81,18 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
     const std::string_view text(url);
     const std::size_t hostStart = text.find("://") + 3;
     const std::size_t hostEnd = text.find_first_of("/?", hostStart);
-    if (settings.transport != Transport::Local && !HasSoundPort(text.substr(hostStart, hostEnd - hostStart))) {
+    const std::string_view serverText = text.substr(hostStart, hostEnd - hostStart);
+    if (settings.transport != Transport::Local && !HasSoundPort(serverText)) {
         problem = where + "the port is not a number from 1 to 65535";
         return false;
     }
+    // Only a URL with nothing between "//" and its path leaves the server to
+    // the library's configuration.
     const bool hasServer = description->lud_host != nullptr && *description->lud_host != '\0';
+    if (!hasServer && !serverText.empty() && settings.transport != Transport::Local) {
+        problem = where + "the server's name is not well-formed";
+        return false;
+    }
     if (hasServer || settings.transport == Transport::Local)
         settings.serverUri = std::string(text.substr(0, hostEnd));
     settings.url = url;
@@ -159,6 +166,13 @@ bool ReadConfiguredServers(LdapSettings& settings, std::string& problem)
             return false;
         }
         transport = own;
+    }
+    // ldaps:/// asks for TLS from the start, whichever server it is.
+    if (transport && settings.transport == Transport::Tls && *transport != Transport::Tls) {
+        problem = "tree " + settings.url
+                  + ": TLS from the start is asked for, but the servers that the LDAP library's configuration names "
+                    "are not all ldaps://: " + servers;
+        return false;
     }
     if (transport)
         settings.transport = *transport;
