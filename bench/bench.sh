@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures KAVORINE on nwclient with hyperfine, each run side by side
-# in one hyperfine run with what it is compared with, and prints the mean wall
-# time of each command, its ratio to the first command of its comparison, and
-# its peak memory (GNU time, one more run):
-#   start-up          the sample-tree run beside /bin/true
+# in one hyperfine run with what it is compared with, three times, and prints
+# for each command the range of its mean and of its median wall time over the
+# three runs, the range of their ratios to the first command of its
+# comparison, and its peak memory (GNU time, one more run); bench/compare.sh:
+#   start-up          the sample-tree run and the usage screen beside /bin/true
 #   notes             notes of 1, 16 and 64 MiB (/A) beside cat of the same
 #                     notes bytes from a file
 #   trees             trees of 1,000 and 100,000 objects (/T /P /I) beside cat
@@ -45,44 +46,19 @@ write_objects_tree() {
     }'
 }
 
-printf '%-44s %10s %10s %7s %12s\n' "command" "mean" "std. dev." "ratio" "peak memory"
-
-# One comparison: its title, then pairs of a name and a command (one string,
-# split at blanks; no shell), run side by side by one hyperfine run with the
-# environment of the call. Prints a line for each command.
-compare() {
-    local title=$1
-    shift
-    local arguments=() names=() commands=()
-    while [ $# -gt 0 ]; do
-        names+=("$1")
-        commands+=("$2")
-        arguments+=(--command-name "$1" "$2")
-        shift 2
-    done
-    if ! hyperfine --shell=none --warmup 3 --style none --export-csv "$work/times.csv" "${arguments[@]}" \
-        >/dev/null 2>"$work/hyperfine.log"; then
-        cat "$work/hyperfine.log" >&2
-        exit 1
-    fi
-    echo "$title"
-    local index=0 reference="" name mean stddev rest peak
-    while IFS=, read -r name mean stddev rest; do
-        reference=${reference:-$mean}
-        # shellcheck disable=SC2086  # the command is split at blanks, as hyperfine splits it
-        /usr/bin/time -f %M -o "$work/peak" ${commands[$index]} >/dev/null 2>&1
-        peak=$(tail -n 1 "$work/peak")
-        awk -v name="${names[$index]}" -v mean="$mean" -v stddev="$stddev" -v reference="$reference" -v peak="$peak" \
-            'BEGIN { printf "  %-42s %7.2f ms %7.2f ms %7.2f %8d KiB\n", name, mean * 1000, stddev * 1000, mean / reference, peak }'
-        index=$((index + 1))
-    done < <(tail -n +2 "$work/times.csv")
-}
+# shellcheck source=bench/compare.sh
+. bench/compare.sh
+print_comparison_header
 
 (
     unset NWHOST_TREE
     compare "start-up: the sample tree, /T /P /I /A" \
         "/bin/true" "/bin/true" \
         "kavorine" "$program .CN=WordPro.OU=Apps.O=Acme /T /P /I /A"
+    hyperfine_options=(--ignore-failure)  # the usage screen ends with exit status 1
+    compare "start-up: the usage screen, /?" \
+        "/bin/true" "/bin/true" \
+        "kavorine" "$program /?"
 )
 
 for mib in 1 16 64; do

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # KAVORINE reading an LDAP server beside ldapsearch reading the same object's
 # same attributes over the same kind of connection, side by side in one
-# hyperfine run each, against a private slapd on 127.0.0.1: the sample
-# object, and objects with notes of 1 and 16 MiB. Prints each pair's mean
-# times and the ratio KAVORINE / ldapsearch (the goal: at most 1.0).
-# Needs the packages of scripts/install-packages.sh.
+# hyperfine run each, three times (bench/compare.sh), against a private slapd
+# on 127.0.0.1: the sample object, and objects with notes of 1 and 16 MiB.
+# Prints for each pair the ranges of the mean and median times and of the
+# ratios KAVORINE / ldapsearch (the goal: at most 1.0), and the peak memory.
+# Needs the packages of scripts/install-packages.sh slapd bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/install-packages.sh slapd >&2
 program=$(bash bench/build-program.sh)
 
 work=$(mktemp -d)
@@ -38,26 +40,23 @@ PYTHON
 write_tree "$work/tree.json"
 bash scripts/private-slapd.sh load "$server" "$work/tree.json" >/dev/null
 
-# compare LABEL DN ATTRIBUTES SWITCHES...: one hyperfine run of the pair.
-compare() {
+# shellcheck source=bench/compare.sh
+. bench/compare.sh
+hyperfine_options=(--min-runs 20)
+
+# pair LABEL DN ATTRIBUTES SWITCHES...: ldapsearch, then KAVORINE.
+pair() {
     local label=$1 dn=$2 attributes=$3 name
     shift 3
     name=$(printf '%s' "$dn" | sed 's/cn=/.CN=/; s/,ou=/.OU=/g; s/,o=/.O=/')
-    local kavorine="$program $name $*"
-    local ldapsearch="ldapsearch -LLL -ZZ -x -H $LDAP_URL -b $dn -s base (objectClass=*) $attributes"
-    hyperfine -N --warmup 3 --min-runs 20 --export-json "$work/run.json" -n kavorine "$kavorine" \
-        -n ldapsearch "$ldapsearch" >/dev/null
-    python3 - "$label" "$work/run.json" <<'PYTHON'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[2]))["results"]}
-k, l = results["kavorine"], results["ldapsearch"]
-print("%-28s %10.2f ms %10.2f ms %8.2f" % (sys.argv[1], k["mean"] * 1e3, l["mean"] * 1e3, k["mean"] / l["mean"]))
-PYTHON
+    compare "$label (ldap:// with StartTLS)" \
+        "ldapsearch -LLL" "ldapsearch -LLL -ZZ -x -H $LDAP_URL -b $dn -s base (objectClass=*) $attributes" \
+        "kavorine" "$program $name $*"
 }
 
-printf '%-28s %13s %13s %8s\n' "run (ldap:// with StartTLS)" "KAVORINE" "ldapsearch" "ratio"
-compare "sample object, /T /P /I /A" "cn=WordPro,ou=Apps,o=Acme" \
+print_comparison_header
+pair "sample object, /T /P /I /A" "cn=WordPro,ou=Apps,o=Acme" \
     "appCaption appPath appIconOrder appAdministratorNotes" /T /P /I /A
 for mib in 1 16; do
-    compare "notes of $mib MiB, /A" "cn=Notes$mib,ou=Apps,o=Acme" appAdministratorNotes /A
+    pair "notes of $mib MiB, /A" "cn=Notes$mib,ou=Apps,o=Acme" appAdministratorNotes /A
 done

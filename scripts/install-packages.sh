@@ -1,47 +1,115 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing KAVORINE need:
-#   (always)  the Linux program, its LDAP module and its tests (the LDAP
-#             tests' private slapd among them)
-#   windows   also the i686 Windows program and Wine to run it
-#   package   also the manual page's checker, the Debian package's tools and man
+#   (always)  the Linux program and its LDAP module
+#   slapd     also slapd and the LDAP tools, for a private slapd
+#             (scripts/private-slapd.sh)
+#   tests     also GoogleTest and what the slapd group holds, for the tests
+#   windows   also the i686 Windows program and Wine to run it (this adds
+#             i386 as a foreign architecture of dpkg)
+#   package   also the manual page's checker, the Debian package's tools,
+#             lintian and man
 #   fuzz      also clang and libFuzzer, for the fuzz targets
 #   bench     also hyperfine and GNU time for the benchmarks
-# as one or more words, e.g. install-packages.sh windows package. Does nothing
-# when every package is there already.
+# as one or more words, e.g. install-packages.sh tests windows. Does nothing
+# when every package is there already; otherwise prints one line saying what
+# it installs before apt-get (through sudo, unless run as root) asks for
+# anything.
+#
+# slapd is installed without its system service: no slapd is started during
+# the install, and its service is disabled afterwards, so that nothing
+# listens on port 389 or on ldapi. The tests start slapd servers of their own.
 set -euo pipefail
 
-build_packages=(cmake make g++ googletest libgtest-dev libgmock-dev nlohmann-json3-dev
-    libldap-dev slapd ldap-utils openssl python3 libgnutls28-dev)
+program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libgnutls28-dev)
+slapd_packages=(slapd ldap-utils openssl python3)
+test_packages=(googletest libgtest-dev libgmock-dev "${slapd_packages[@]}")
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
-package_packages=(mandoc dpkg-dev file man-db)
+package_packages=(mandoc dpkg-dev file man-db lintian)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(hyperfine time)
 
-packages=("${build_packages[@]}")
+packages=("${program_packages[@]}")
 windows=false
 for group in "$@"; do
     case $group in
     build) ;;
+    slapd) packages+=("${slapd_packages[@]}") ;;
+    tests) packages+=("${test_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") windows=true ;;
     package) packages+=("${package_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
-    *) echo "install-packages.sh: unknown group $group (build, windows, package, fuzz, bench)" >&2; exit 2 ;;
+    *)
+        echo "install-packages.sh: unknown group $group (slapd, tests, windows, package, fuzz, bench)" >&2
+        exit 2
+        ;;
     esac
 done
 
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        && [[ " ${missing[*]} " != *" $package "* ]]; then
+        missing+=("$package")
+    fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+by=""
+if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo)
+    by=" with sudo"
+fi
+foreign=""
 if $windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    foreign=", adding the i386 architecture"
+fi
+echo "install-packages.sh: installing$by${foreign}: ${missing[*]}"
+
+if [ -n "$foreign" ]; then
     "${as_root[@]}" dpkg --add-architecture i386
 fi
 # Another process may hold the package lock for a while.
 apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 "${apt_get[@]}" update -q
+
+installs_slapd=false
+[[ " ${missing[*]} " == *" slapd "* ]] && installs_slapd=true
+if ! $installs_slapd; then
+    "${apt_get[@]}" install -y -q "${missing[@]}"
+    exit 0
+fi
+
+# No service may start while the packages install: invoke-rc.d asks
+# /usr/sbin/policy-rc.d, and 101 forbids the action. A policy that this
+# machine had already is set aside meanwhile and put back afterwards, also
+# when the install fails or is interrupted.
+policy=/usr/sbin/policy-rc.d
+saved_policy=$policy.kavorine-saved
+refusal=$'#!/bin/sh\n# Put here by install-packages.sh of KAVORINE while it installs slapd.\nexit 101'
+# shellcheck disable=SC2016  # expanded by the shell that runs as root
+"${as_root[@]}" bash -euc '
+    policy=$1 saved=$2
+    if [ -e "$saved" ]; then mv -f "$saved" "$policy"; fi  # put back after an interrupted run
+    if [ -e "$policy" ]; then mv "$policy" "$saved"; fi
+    printf "%s\n" "$3" >"$policy"
+    chmod 755 "$policy"' bash "$policy" "$saved_policy" "$refusal"
+restore_policy() {
+    # shellcheck disable=SC2016
+    "${as_root[@]}" bash -euc '
+        policy=$1 saved=$2
+        rm -f "$policy"
+        if [ -e "$saved" ]; then mv "$saved" "$policy"; fi' bash "$policy" "$saved_policy"
+}
+trap restore_policy EXIT
 "${apt_get[@]}" install -y -q "${missing[@]}"
+restore_policy
+trap - EXIT
+
+# The service stays off at boot too: its start links become stop links, which
+# systemd's generator for init scripts follows as well.
+"${as_root[@]}" update-rc.d slapd disable
+if [ -d /run/systemd/system ]; then
+    "${as_root[@]}" systemctl daemon-reload
+fi

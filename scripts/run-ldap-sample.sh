@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds KAVORINE for this machine, starts a private slapd on 127.0.0.1 that
-# serves the sample tree (examples/sample-tree.json) and reads one application
-# object from it over ldap:// with StartTLS, as the tests' user; then stops
-# the server.
+# Builds KAVORINE for this machine in build/sample (as scripts/run-sample.sh
+# does), starts a private slapd on 127.0.0.1 that serves the sample tree
+# (examples/sample-tree.json) and reads one application object from it over
+# ldap:// with StartTLS, as the tests' user; then stops the server. Installs
+# what the program's build and a private slapd need (scripts/install-packages.sh
+# slapd); no system slapd service is left enabled or running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh
-cmake -S . -B build -DBUILD_TESTING=OFF
+bash scripts/install-packages.sh slapd
+cmake -S . -B build/sample -DBUILD_TESTING=OFF
 # The program and its LDAP module, which it loads at run time.
-cmake --build build -j "$(nproc)"
+cmake --build build/sample -j "$(nproc)" --target kavorine
 
 server=$(mktemp -d)
 trap 'bash scripts/private-slapd.sh stop "$server"' EXIT
@@ -24,5 +26,5 @@ done
 LDAPCONF=/dev/null LDAPRC=kavorine-no-ldaprc LDAPTLS_CACERT="$(setting CA_FILE)" \
     NWHOST_TREE="$(setting LDAP_URL)" NWHOST_USER="$(setting USER_DN)" \
     NWHOST_PASSWORD_FILE="$(setting USER_PASSWORD_FILE)" \
-    ./build/kavorine .CN=WordPro.OU=Apps.O=Acme /T /P /I /A
+    ./build/sample/kavorine .CN=WordPro.OU=Apps.O=Acme /T /P /I /A
 echo

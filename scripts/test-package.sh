@@ -3,10 +3,11 @@
 # build folder (build/linux unless given): the manual page passes mandoc's
 # lint and fits an 80-column terminal; cmake --install puts the program and
 # the page under a prefix, where the program runs; the Debian package made by
-# cpack installs, runs as /usr/bin/kavorine loading only the C library, shows
-# its manual page with man, and removes again without leaving anything behind.
-# Installs and removes the package kavorine on this machine (as root, or
-# through sudo).
+# cpack passes lintian without an error or a warning, installs, runs as
+# /usr/bin/kavorine loading only the C library, shows its manual page with
+# man, and is purged again without leaving anything behind. Installs and
+# purges the package kavorine on this machine (as root, or through sudo,
+# after a line that says so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,17 +56,26 @@ cmp man/kavorine.1 "$work/prefix/share/man/man1/kavorine.1" || fail "no manual p
 expect_sample_report "$work/prefix/bin/kavorine"
 
 echo "Debian package: cpack -G DEB"
-(cd "$build" && cpack -G DEB >/dev/null)
+# What cpack says, on standard error too, is shown only when it fails.
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$version" = 1.2.0 ] || fail "project version $version, not 1.2.0"
 deb=$PWD/$build/kavorine_${version}_$(dpkg --print-architecture).deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version $(dpkg-deb -f "$deb" Version)"
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb: dependencies $(dpkg-deb -f "$deb" Depends)"
 
+echo "Debian package: lintian"
+# Its informational tags are left aside, as its root warning is, unless it
+# fails. It leaves files of its own in TMPDIR.
+TMPDIR=$work lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in $deb"; }
+
 echo "Debian package: install, run /usr/bin/kavorine, man kavorine"
+[ ${#as_root[@]} -eq 0 ] || echo "test-package.sh: installing $deb with sudo (purged again at the end)"
 package_installed=true
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log" >&2; fail "apt-get install $deb failed"; }
 [ "$(command -v kavorine)" = /usr/bin/kavorine ] || fail "kavorine is not /usr/bin/kavorine"
 expect_sample_report /usr/bin/kavorine
 libraries=$(ldd /usr/bin/kavorine | awk '{print $1}' | grep -vE '^(linux-vdso\.so\.1|libc\.so\.6|/lib[^ ]*/ld-linux[^/ ]*\.so\.[0-9]+)$' || true)
@@ -75,11 +85,13 @@ man -P cat kavorine 2>/dev/null | grep -q 'kavorine .* show attribute values of 
 
 echo "Debian package: purge"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kavorine >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 purge -y -qq kavorine >"$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log" >&2; fail "apt-get purge kavorine failed"; }
 package_installed=false
 status=$(dpkg-query -W -f='${db:Status-Status}' kavorine 2>/dev/null || true)
 [ -z "$status" ] || [ "$status" = not-installed ] || fail "package kavorine left as $status"
-for left in /usr/bin/kavorine /usr/lib/kavorine /usr/share/man/man1/kavorine.1 /usr/share/man/man1/kavorine.1.gz; do
+for left in /usr/bin/kavorine /usr/lib/kavorine /usr/share/man/man1/kavorine.1 /usr/share/man/man1/kavorine.1.gz \
+    /usr/share/doc/kavorine; do
     [ ! -e "$left" ] || fail "$left left behind"
 done
 echo "test-package.sh: all passed"

@@ -66,11 +66,18 @@ bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
     const std::string_view text(url);
     const std::size_t hostStart = text.find("://") + 3;
     const std::size_t hostEnd = text.find_first_of("/?", hostStart);
-    if (settings.transport != Transport::Local && !ReadPort(text.substr(hostStart, hostEnd - hostStart), settings.port)) {
+    const std::string_view serverText = text.substr(hostStart, hostEnd - hostStart);
+    if (settings.transport != Transport::Local && !ReadPort(serverText, settings.port)) {
         problem = where + "the port is not a number from 1 to 65535";
         return false;
     }
+    // Only a URL with nothing between "//" and its path leaves the server to
+    // the library's configuration.
     const bool hasServer = !description->host.empty();
+    if (!hasServer && !serverText.empty() && settings.transport != Transport::Local) {
+        problem = where + "the server's name is not well-formed";
+        return false;
+    }
     settings.host = description->host;
     if (hasServer || settings.transport == Transport::Local)
         settings.serverUri = std::string(text.substr(0, hostEnd));

@@ -402,6 +402,10 @@ TEST_F(Settings, UrlsThatAreRefused)
         {"ldap://h/%00", "tree ldap://h/%00: a zero byte (%00) has no place in an LDAP URL"},
         {"ldap://h/o=A%00B", "tree ldap://h/o=A%00B: a zero byte (%00) has no place in an LDAP URL"},
         {"ldap://h%00x/", "tree ldap://h%00x/: a zero byte (%00) has no place in an LDAP URL"},
+        // A server part that names no server is not taken for a URL without one.
+        {"ldaps://962CB%7x0.0.1/", "tree ldaps://962CB%7x0.0.1/: the server's name is not well-formed"},
+        {"ldap://%zz/", "tree ldap://%zz/: the server's name is not well-formed"},
+        {"ldap://:389/", "tree ldap://:389/: the server's name is not well-formed"},
     };
     for (const auto& [url, expected] : cases) {
         LdapSettings settings;

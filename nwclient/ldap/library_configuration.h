@@ -7,9 +7,9 @@
 
 #include <string>
 
-// Has libldap read its configuration, the root folder its working folder for
-// as long as it reads (libldap reads ldaprc and the file that LDAPRC names
-// from the working folder as well); false after `problem` says, in one line,
-// why it could not. Comes before any other use of the library, which reads
+// Has libldap read its configuration, in a thread whose working folder is
+// the home folder or the root folder (libldap reads ldaprc and the file that
+// LDAPRC names from the working folder as well); false after `problem` says,
+// in one line, why it could not. Comes before any other use of the library, which reads
 // its configuration once, at its first use.
 bool ReadLibraryConfiguration(std::string& problem);

@@ -73,6 +73,13 @@ bool ChooseServers(LdapSettings& settings, std::string& problem)
         }
         transport = own;
     }
+    // ldaps:/// asks for TLS from the start, whichever server it is.
+    if (transport && settings.transport == Transport::Tls && *transport != Transport::Tls) {
+        problem = "tree " + settings.url
+                  + ": TLS from the start is asked for, but the servers that the LDAP library's configuration names "
+                    "are not all ldaps://: " + servers;
+        return false;
+    }
     if (transport)
         settings.transport = *transport;
     return true;

@@ -190,8 +190,16 @@ bool ReadTreeFile(const char* path, Tree& tree, std::string& problem)
     std::string text;
     char chunk[65536];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        // No JSON text holds a zero byte: reading stops at one, so that a
+        // device such as /dev/zero is not read without end.
+        if (std::memchr(chunk, '\0', got) != nullptr) {
+            std::fclose(file);
+            problem = "not a JSON text: it holds a zero byte";
+            return false;
+        }
         text.append(chunk, got);
+    }
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);

@@ -140,12 +140,52 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         EXPECT_EQ(result.standardError, "NetWare host client: tree file " + path + ": " + broken.problem + "\n");
         EXPECT_EQ(result.exitStatus, 1);
     }
+    // A device that never ends: the limit stands for the machine's memory.
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
+    const ProcessResult endless = RunKavorine({"/?"}, "/dev/zero", limit);
+    EXPECT_EQ(endless.standardOutput, "\nNWCallsInit returned FFFFFFFF");
+    EXPECT_EQ(endless.standardError,
+              "NetWare host client: tree file /dev/zero: not a JSON text: it holds a zero byte\n");
+    EXPECT_EQ(endless.exitStatus, 1);
     const std::string missing = ::testing::TempDir() + "kavorine-no-such-tree.json";
     const ProcessResult result = Run({"/?"}, missing);
     EXPECT_EQ(result.standardOutput, "\nNWCallsInit returned FFFFFFFF");
     EXPECT_EQ(result.standardError,
               "NetWare host client: tree file " + missing + ": cannot open: No such file or directory\n");
     EXPECT_EQ(result.exitStatus, 1);
+}
+
+// A setting that names no tree is refused before anything is opened, in a
+// line that says why; a path that merely holds "://" is still a file path.
+TEST_F(EndToEnd, TreeSettingsThatNameNoTree)
+{
+    struct Case {
+        std::string setting;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "NetWare host client: NWHOST_TREE is set but empty: unset it for the sample tree, or name a tree file "
+             "or an LDAP URL\n"},
+        {"http://example.com/tree.json",
+         "NetWare host client: tree http://example.com/tree.json: the URL schemes taken are ldap, ldaps and ldapi\n"},
+        {"FILE:///tmp/tree.json",
+         "NetWare host client: tree FILE:///tmp/tree.json: the URL schemes taken are ldap, ldaps and ldapi\n"},
+        {"svn+ssh://host/tree.json",
+         "NetWare host client: tree svn+ssh://host/tree.json: the URL schemes taken are ldap, ldaps and ldapi\n"},
+        {"ldapx://host/o=Acme",
+         "NetWare host client: tree ldapx://host/o=Acme: the URL schemes taken are ldap, ldaps and ldapi\n"},
+        {"./http://example.com/tree.json",
+         "NetWare host client: tree file ./http://example.com/tree.json: cannot open: No such file or directory\n"},
+        {"1http://example.com/tree.json",
+         "NetWare host client: tree file 1http://example.com/tree.json: cannot open: No such file or directory\n"},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.setting);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"/?"}, std::vector<std::string>{".App1.O", "/T"}}) {
+            ExpectRun(RunKavorine(arguments, refused.setting), "\nNWCallsInit returned FFFFFFFF", 1, refused.error);
+        }
+    }
 }
 
 TEST_F(EndToEnd, SampleTreeWithoutATreeFile)

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/ldap/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
     server.Load(KAVORINE_SAMPLE_TREE);
     const std::filesystem::path home = Directory() / "home";
     std::filesystem::create_directory(home);
+    std::filesystem::create_directory(home / "sub");
+    const std::filesystem::path elsewhere = Directory() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
     // What the tests' runs would take from a file that applies: the test CA,
     // so that the server's certificate is trusted, or no check at all.
     const std::string trustTheTestCa = "TLS_CACERT " + server.Setting("CA_FILE") + "\n";
@@ -44,6 +50,17 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         {".ldaprc in the home folder", home / ".ldaprc", trustTheTestCa, {}, true},
         {"the file LDAPRC names, in the home folder", home / "kavorine-tests-ldaprc", trustTheTestCa,
          {"LDAPRC=kavorine-tests-ldaprc"}, true},
+        // Read from the root folder, this name would be a file of the test's
+        // folder, where anyone may write below /tmp.
+        {"the file LDAPRC names with a folder, below the root folder", elsewhere / "kavorine-tests-ldaprc",
+         checkNothing, {"LDAPRC=" + (elsewhere / "kavorine-tests-ldaprc").relative_path().string()}, false},
+        {"the file LDAPRC names with a folder, below the root folder, with no home folder",
+         elsewhere / "kavorine-tests-ldaprc", checkNothing,
+         {"LDAPRC=" + (elsewhere / "kavorine-tests-ldaprc").relative_path().string(),
+          "HOME=" + (Directory() / "no-home").string()},
+         false},
+        {"the file LDAPRC names with a folder, in the home folder", home / "sub" / "kavorine-tests-ldaprc",
+         trustTheTestCa, {"LDAPRC=sub/kavorine-tests-ldaprc"}, true},
         {"the system's, as LDAPCONF names it", Directory() / "ldap.conf", trustTheTestCa,
          {"LDAPCONF=" + (Directory() / "ldap.conf").string()}, true},
         {"the system's, as LDAPCONF names it from the working folder", Directory() / "ldap.conf", trustTheTestCa,
@@ -57,7 +74,7 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         run.url = url;
         run.caFile.reset();
         run.settings = file.settings;
-        run.settings.push_back("HOME=" + home.string());
+        run.settings.insert(run.settings.begin(), "HOME=" + home.string());
         const std::size_t logSize = server.LogSize();
         const ProcessResult result = RunAgainstLdap(run, Directory());
         const bool bound = server.LogSince(logSize).find("BIND dn=\"" + server.Setting("USER_DN") + "\"")
@@ -70,6 +87,26 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         }
         EXPECT_EQ(bound, file.applies);
     }
+}
+
+// The library's configuration is read without the program leaving its
+// working folder, which it could not come back to when it may not search
+// it: sudo -u keeps the folder of the user who ran it.
+TEST_F(LdapConfiguration, AWorkingFolderThatMayNotBeSearched)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which only root may";
+    const std::filesystem::path closed = Directory() / "closed";
+    std::filesystem::create_directory(closed);
+    std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+    const std::string dn = "cn=WordPro,ou=Apps,o=Acme";
+    ScriptedLdapServer server(
+        {Answer({SearchResultEntry(dn, {{"appCaption", {"Word Processor"}}}), SearchResultDone(kResultSuccess)})});
+    LdapRun run{{".CN=WordPro.OU=Apps.O=Acme", "/T"}, server.Url()};
+    run.tlsOff = true;
+    run.shortTimeouts = true;
+    run.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ExpectRun(RunAgainstLdap(run, closed), "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor", 0);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST_F(LdapServerList, ThatMixesProtectionsIsRefused)
         std::optional<std::string> environmentList;  // LDAPURI
         std::optional<std::string> ldaprcList;       // the URI line of the home folder's ldaprc
         bool read;
+        std::string url = "ldap:///";
     };
     const Case cases[] = {
         {"LDAPURI, ldaps:// then ldap://", closedTls + " " + plain, std::nullopt, false},
@@ -43,11 +44,13 @@ TEST_F(LdapServerList, ThatMixesProtectionsIsRefused)
         {"LDAPURI, ldaps:// twice", closedTls + " " + tls, std::nullopt, true},
         {"ldaprc, ldap:// twice, StartTLS with the second", std::nullopt, closedPlain + " " + plain, true},
         {"LDAPURI, the server's ldapi:// socket", server.Setting("LDAPI_URL"), std::nullopt, true},
+        {"ldaps:///, LDAPURI ldap://", plain, std::nullopt, false, "ldaps:///"},
+        {"ldaps:///, LDAPURI ldaps://", tls, std::nullopt, true, "ldaps:///"},
     };
     for (const Case& list : cases) {
         SCOPED_TRACE(list.what);
         LdapRun run = BoundRun(kBoundArguments);
-        run.url = "ldap:///";
+        run.url = list.url;
         run.settings = {"HOME=" + home.string()};
         if (list.environmentList)
             run.settings.push_back("LDAPURI=" + *list.environmentList);
@@ -62,9 +65,13 @@ TEST_F(LdapServerList, ThatMixesProtectionsIsRefused)
             EXPECT_NE(log.find(" BIND "), std::string::npos) << log;
         } else {
             const std::string servers = list.environmentList ? *list.environmentList : *list.ldaprcList;
+            const std::string why = list.url == "ldaps:///"
+                                        ? "TLS from the start is asked for, but the servers that the LDAP library's "
+                                          "configuration names are not all ldaps://: "
+                                        : "the servers that the LDAP library's configuration names are not all "
+                                          "protected alike: ";
             ExpectRun(result, "\nNWCallsInit returned FFFFFFFF", 1,
-                      "NetWare host client: tree ldap:///: the servers that the LDAP library's configuration names "
-                      "are not all protected alike: " + servers + "\n");
+                      "NetWare host client: tree " + list.url + ": " + why + servers + "\n");
             EXPECT_EQ(log.find(" BIND "), std::string::npos) << log;
             EXPECT_EQ(log.find(" SRCH "), std::string::npos) << log;
         }

@@ -1,10 +1,15 @@
 #!/bin/sh
-# Makes the Wine prefix that the tests run the Windows programs in, once:
-#   make_wine_prefix.sh PREFIX
+# Makes the Wine prefix that the tests run the Windows programs in, once, and
+# the folder that stands for TMPDIR in every Wine run of the tests:
+#   make_wine_prefix.sh PREFIX TMPDIR
 # No dialog may come up: Wine's Mono and Gecko installers are switched off.
+# Where there is no /run/user/UID, Debian's Wine keeps its server's socket in
+# a new TMPDIR/wine-XXXXXX folder, which outlives the server; in the build
+# folder, nothing of it is left in /tmp.
 set -eu
-export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$1" TMPDIR="$2" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+mkdir -p -m 700 "$TMPDIR"
 if [ -f "$WINEPREFIX/system.reg" ]; then
     exit 0
 fi

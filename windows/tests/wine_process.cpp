@@ -10,9 +10,12 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     ProcessRun run{{"wine", program}, directory};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
     // These settings come from these tests alone, never from the caller's environment.
-    run.notInherited = {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "NWHOST_TREE", "DISPLAY", "WAYLAND_DISPLAY"};
+    run.notInherited = {"WINEPREFIX", "TMPDIR", "WINEDEBUG", "WINEDLLOVERRIDES", "NWHOST_TREE", "DISPLAY",
+                        "WAYLAND_DISPLAY"};
     run.settings = {
         "WINEPREFIX=" KAVORINE_WINE_PREFIX,
+        // The folder of the Wine server's socket, as make_wine_prefix.sh made it.
+        "TMPDIR=" KAVORINE_WINE_TMPDIR,
         "WINEDEBUG=-all",
         "WINEDLLOVERRIDES=mscoree,mshtml=",
     };

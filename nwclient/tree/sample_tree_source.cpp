@@ -1,0 +1,45 @@
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "nwclient/client_status.h"
+#include "nwclient/tree/sample_tree.h"
+#include "nwclient/tree/tree_file.h"
+
+namespace {
+
+class SampleTreeSource : public ObjectSource {
+public:
+    NWStatus Find(const char* name, std::span<const std::size_t>, const TreeObject*& object) override
+    {
+        if (!tree_ && !Parse())
+            return kClientTreeUnavailable;
+        object = FindObject(*tree_, name);
+        return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
+    }
+
+private:
+    // False after one line on standard error; the tree stays unparsed.
+    bool Parse()
+    {
+        const std::string_view text(reinterpret_cast<const char*>(kSampleTreeText), kSampleTreeSize);
+        Tree tree;
+        std::string problem;
+        if (!ParseTree(text, tree, problem)) {
+            std::fprintf(stderr, "NetWare host client: sample tree: %s\n", problem.c_str());
+            return false;
+        }
+        tree_ = std::move(tree);
+        return true;
+    }
+
+    std::optional<Tree> tree_;
+};
+
+}  // namespace
+
+std::unique_ptr<ObjectSource> MakeSampleTreeSource()
+{
+    return std::make_unique<SampleTreeSource>();
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks that a run left nothing behind on this machine:
+#   check-nothing-left.sh before FILE
+#       Notes in FILE what /tmp holds now.
+#   check-nothing-left.sh after FILE
+#       Fails when /tmp holds anything that it did not hold before, when a
+#       slapd runs (the system's or a private server that was not stopped),
+#       when anything listens on port 389 (TCP, IPv4 or IPv6) or on the
+#       system slapd's ldapi socket, or when the slapd service is enabled.
+# Meant for a machine that nothing else uses meanwhile, as in CI.
+set -euo pipefail
+
+fail() {
+    echo "check-nothing-left.sh: $*" >&2
+    exit 1
+}
+
+tmp_entries() {
+    find /tmp -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
+}
+
+# True when something listens on TCP port $1 (/proc/net/tcp and tcp6: the
+# local address ends in the port in hexadecimal; state 0A is LISTEN).
+listens_on() {
+    local port
+    port=$(printf '%04X' "$1")
+    awk -v port="$port" '$4 == "0A" && $2 ~ (":" port "$") { found = 1 } END { exit !found }' \
+        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+# The process IDs of the running slapd processes, one a line.
+slapd_processes() {
+    local comm
+    for comm in /proc/[0-9]*/comm; do
+        [ "$(cat "$comm" 2>/dev/null)" = slapd ] && basename "$(dirname "$comm")"
+    done
+    return 0
+}
+
+case ${1:-} in
+before)
+    tmp_entries >"$2"
+    ;;
+after)
+    left=$(tmp_entries | LC_ALL=C comm -13 "$2" -)
+    [ -z "$left" ] || fail "left in /tmp: $(tr '\n' ' ' <<<"$left")"
+    running=$(slapd_processes)
+    [ -z "$running" ] || fail "slapd runs, process $(tr '\n' ' ' <<<"$running")"
+    ! listens_on 389 || fail "something listens on port 389"
+    ! grep -qE ' (/var)?/run/slapd/ldapi$' /proc/net/unix || fail "something listens on the system slapd's ldapi socket"
+    enabled=$(find /etc/rc[2345S].d -name 'S*slapd' 2>/dev/null)
+    [ -z "$enabled" ] || fail "the slapd service is enabled: $(tr '\n' ' ' <<<"$enabled")"
+    if [ -d /run/systemd/system ] && [ "$(systemctl is-enabled slapd 2>/dev/null)" = enabled ]; then
+        fail "the slapd service is enabled (systemctl is-enabled slapd)"
+    fi
+    echo "check-nothing-left.sh: nothing left in /tmp, no slapd running, listening or enabled"
+    ;;
+*)
+    fail "usage: check-nothing-left.sh before|after FILE"
+    ;;
+esac

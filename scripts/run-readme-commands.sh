@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Runs the commands that README.md shows, as written, so that none of them
+# rots: every ```sh block, in the README's order, each as one bash script
+# (set -euo pipefail) from the top of the source tree, and every ```text
+# block marked as a transcript, whose output must be the bytes shown.
+#
+# A block may carry marks, HTML comments on the lines right before its fence:
+#   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
+#   <!-- ci: exit status N: REASON --> the block must end with exit status N
+#   <!-- ci: transcript -->            a text block: "$ COMMAND", then its
+#       standard output; a last line ending in "$ " is the next prompt, after
+#       output that ends without a line feed. A terminal shows no CR bytes,
+#       so they are left out of the comparison.
+#
+# The commands run as in a newcomer's shell: without nwclient's settings
+# (NWHOST_*), with a HOME of this run's own (what they keep in ~, such as
+# cmake --install --prefix ~/.local, stays out of the machine's) and a TMPDIR
+# of its own (short, for the sockets that tests make in it), both removed at
+# the end. As root without sudo (a fresh Debian machine has none), sudo runs
+# the command itself, as root leaving sudo out would.
+# Logs: build/readme-commands/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+logs=$PWD/build/readme-commands
+rm -rf "$logs"
+mkdir -p "$logs/home"
+temporary=$(mktemp -d /tmp/readme.XXXXXX)
+trap 'rm -rf "$logs/home" "$temporary"' EXIT
+for name in $(compgen -e); do
+    case $name in NWHOST_*) unset "$name" ;; esac
+done
+
+# The blocks to run as records, each ended by a form feed: a line with the
+# README line of the fence and the block's kind, its marks one a line, a
+# line "--", then its lines.
+blocks() {
+    awk '
+        /^<!-- ci: .* -->$/ { marks = marks substr($0, 10, length($0) - 13) "\n"; next }
+        !inside && /^```(sh|text)$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
+        inside && /^```$/ {
+            inside = 0
+            if (kind == "sh" || marks ~ /(^|\n)transcript\n/)
+                printf "%d %s\n%s--\n%s\f", start, kind, marks, body
+            marks = ""
+            next
+        }
+        inside { body = body $0 "\n"; next }
+        /[^ ]/ { marks = "" }
+    ' README.md
+}
+
+# Runs a script in the newcomer's shell; gives its exit status.
+run() {
+    local sudo_stand_in=""
+    if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
+        sudo_stand_in='sudo() { "$@"; }'
+    fi
+    HOME=$logs/home TMPDIR=$temporary bash -c "set -euo pipefail
+$sudo_stand_in
+$1" </dev/null
+}
+
+failed=0
+fail() {  # fail LINE WHAT FILE-TO-SHOW
+    echo "README line $1: $2" >&2
+    tail -n 40 "$3" >&2
+    failed=1
+}
+
+# A transcript block: the command's standard output as the README shows it.
+check_transcript() {
+    local start=$1 body=$2 command expected log=$logs/line-$1.log
+    command=${body%%$'\n'*}
+    command=${command#\$ }
+    expected=${body#*$'\n'}
+    if [[ $expected == *'$ '$'\n' ]]; then
+        expected=${expected%'$ '$'\n'}
+    fi
+    run "$command" >"$log" 2>&1 || true
+    if tr -d '\r' <"$log" | cmp -s - <(printf '%s' "$expected"); then
+        echo "README line $start: \$ $command prints what the README shows"
+    else
+        fail "$start" "\$ $command prints other bytes than the README shows:" "$log"
+    fi
+}
+
+# A sh block, without the lines that its marks skip, ending with the exit
+# status that they give (0 unless told).
+run_block() {
+    local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log=$logs/line-$1.log
+    local skipped=()
+    while IFS= read -r mark; do
+        case $mark in
+        "skip line "*) skipped+=("${mark#skip line }") ;;
+        "exit status "*) expected=${mark#exit status }; expected=${expected%%:*} ;;
+        "") ;;
+        *) echo "README line $start: unknown mark: $mark" >&2; exit 2 ;;
+        esac
+    done <<<"$marks"
+    echo "README line $start: running the block"
+    while IFS= read -r line; do
+        number=$((number + 1))
+        for skip in "${skipped[@]}"; do
+            if [ "${skip%%:*}" = "$number" ]; then
+                echo "README line $((start + number)): not run: $line (${skip#*: })"
+                line=":"
+            fi
+        done
+        script+=$line$'\n'
+    done <<<"${body%$'\n'}"
+    run "$script" >"$log" 2>&1 || status=$?
+    [ "$status" -eq "$expected" ] || fail "$start" "exit status $status, not $expected" "$log"
+}
+
+while IFS= read -r -d $'\f' record; do
+    header=${record%%$'\n'*}
+    record=${record#*$'\n'}
+    marks=${record%%--$'\n'*}
+    body=${record#*--$'\n'}
+    if [ "${header#* }" = text ]; then
+        check_transcript "${header% *}" "$body"
+    else
+        run_block "${header% *}" "$marks" "$body"
+    fi
+done < <(blocks)
+
+[ "$failed" -eq 0 ] || exit 1
+echo "run-readme-commands.sh: every command ran as the README says"
