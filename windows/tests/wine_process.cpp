@@ -30,7 +30,7 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
 {
     ProcessRun run{{"wine", program}, directory};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
-    run.notInherited = {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY"};
+    run.notInherited = {"WINEPREFIX", "TMPDIR", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY"};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view setting(*entry);
         const std::string_view name = setting.substr(0, setting.find('='));
@@ -39,6 +39,7 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
     }
     run.settings = {
         "WINEPREFIX=" KAVORINE_WINE_PREFIX,
+        "TMPDIR=" KAVORINE_WINE_TMPDIR,
         "WINEDEBUG=-all",
         "WINEDLLOVERRIDES=mscoree,mshtml=",
     };
