@@ -13,6 +13,10 @@
 #   unknown-ca.pem     signed by an authority that nobody trusts
 #
 #   make-test-certificates.sh DIR [HOST]
+#
+# The keys are RSA: Wine 8 refuses an ECDSA signature whose r or s is shorter
+# than 32 bytes (a leading zero byte, about one signature in a hundred and
+# more), which made the Windows certificate test fail now and then.
 set -euo pipefail
 
 [ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: make-test-certificates.sh DIR [HOST]" >&2; exit 1; }
@@ -23,7 +27,7 @@ cd "$1"
 umask 077
 
 authority() {  # authority NAME: NAME.pem and NAME-key.pem, a CA
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 7 -subj "/CN=KAVORINE $1" \
+    openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=KAVORINE $1" \
         -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
         -keyout "$1-key.pem" -out "$1.pem" 2>/dev/null
 }
@@ -44,7 +48,7 @@ sign() {
 
 authority ca
 authority other-ca
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=$host" \
+openssl req -new -newkey rsa:2048 -nodes -subj "/CN=$host" \
     -keyout server-key.pem -out server.csr 2>/dev/null
 
 now=$(date -u +%Y%m%d%H%M%SZ)
