@@ -14,7 +14,8 @@
 namespace {
 
 ProcessResult RunKavorine(const std::vector<std::string>& arguments, const std::optional<std::string>& tree,
-                          const std::optional<rlim_t>& addressSpaceLimit = std::nullopt)
+                          const std::optional<rlim_t>& addressSpaceLimit = std::nullopt,
+                          const std::optional<std::string>& input = std::nullopt)
 {
     ProcessRun run{{KAVORINE_PROGRAM}};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
@@ -22,6 +23,7 @@ ProcessResult RunKavorine(const std::vector<std::string>& arguments, const std::
     if (tree)
         run.settings = {"NWHOST_TREE=" + *tree};
     run.addressSpaceLimit = addressSpaceLimit;
+    run.standardInput = input;
     return RunProcess(run);
 }
 
@@ -31,7 +33,17 @@ protected:
     {
         return RunKavorine(arguments, tree);
     }
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::string& input) override
+    {
+        return RunKavorine(arguments, tree, std::nullopt, input);
+    }
 };
+
+TEST_F(EndToEnd, EachNameOnStandardInputAsItsOwnRun)
+{
+    ExpectEachListedNameAsItsOwnRun();
+}
 
 TEST_F(EndToEnd, WorkedExamplesOfTheReportLine)
 {

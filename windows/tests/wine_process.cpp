@@ -1,7 +1,8 @@
 #include "wine_process.h"
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& directory, const std::optional<std::string>& treeFile)
+                           const std::string& directory, const std::optional<std::string>& treeFile,
+                           const std::optional<std::string>& input)
 {
     ProcessRun run{{"wine", program}, directory};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
@@ -17,6 +18,7 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
     };
     if (treeFile)
         run.settings.push_back("NWHOST_TREE=" + WindowsPath(*treeFile));
+    run.standardInput = input;
     return RunProcess(run);
 }
 
