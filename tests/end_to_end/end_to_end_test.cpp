@@ -45,6 +45,28 @@ TEST_F(EndToEnd, EachNameOnStandardInputAsItsOwnRun)
     ExpectEachListedNameAsItsOwnRun();
 }
 
+// The program reads its names as they come and shows each object's output
+// before it reads the next name: a shell writes the second name only once it
+// has received the first object's report line, waiting 10 s at most for it.
+TEST_F(EndToEnd, EachObjectShownBeforeTheNextNameIsRead)
+{
+    const std::string name = ".CN=WordPro.OU=Apps.O=Acme";
+    const std::string report = "\n" + name + ",Title,Word Processor";
+    const char* const conversation = R"(coproc KAVORINE { exec "$0" - /T; }
+program=$KAVORINE_PID
+printf '%s\n' "$1" >&"${KAVORINE[1]}"
+IFS= read -r -d '' -t 10 -N "$2" first <&"${KAVORINE[0]}" || exit 3
+printf '%s' "$first"
+printf '%s\n' "$1" >&"${KAVORINE[1]}"
+eval "exec ${KAVORINE[1]}>&-"
+cat <&"${KAVORINE[0]}"
+wait "$program")";
+    ProcessRun run{{"bash", "-c", conversation, KAVORINE_PROGRAM, name, std::to_string(report.size())}};
+    run.notInherited = {"NWHOST_TREE"};
+    run.secondsAllowed = 30;
+    ExpectRun(RunProcess(run), report + report, 0);
+}
+
 TEST_F(EndToEnd, WorkedExamplesOfTheReportLine)
 {
     ExpectWorkedExamplesOfTheReportLine();
