@@ -1,43 +1,11 @@
 #include "nwclient/ldap/dn_match.h"
 
-#include <ldap.h>
-
-#include <memory>
 #include <string>
 
+#include "nwclient/ldap/distinguished_name.h"
 #include "nwclient/schema.h"
 
 namespace {
-
-struct DnFree {
-    void operator()(LDAPRDN* dn) const { ldap_dnfree(dn); }
-};
-using ParsedDn = std::unique_ptr<LDAPRDN, DnFree>;
-
-// False when the text is not a DN; the root DN parses to no list at all.
-bool Parse(std::string_view text, ParsedDn& dn)
-{
-    std::string copy(text);
-    berval value{static_cast<ber_len_t>(copy.size()), copy.data()};
-    LDAPDN parsed = nullptr;
-    const bool isDn = ldap_bv2dn(&value, &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS;
-    dn.reset(parsed);
-    return isDn;
-}
-
-template <typename Item>
-std::size_t Count(Item* list)
-{
-    std::size_t count = 0;
-    while (list != nullptr && list[count] != nullptr)
-        ++count;
-    return count;
-}
-
-std::string_view View(const berval& value)
-{
-    return {value.bv_val, value.bv_len};
-}
 
 // Without leading and trailing spaces, each run of spaces inside as one.
 std::string InsignificantSpacesRemoved(std::string_view value)
@@ -53,26 +21,21 @@ std::string InsignificantSpacesRemoved(std::string_view value)
     return kept;
 }
 
-bool SameAva(const LDAPAVA& left, const LDAPAVA& right)
+bool SameValue(const DnValue& left, const DnValue& right)
 {
-    if (!EqualIgnoringCase(View(left.la_attr), View(right.la_attr)))
+    if (!EqualIgnoringCase(left.type, right.type) || left.hex != right.hex)
         return false;
-    const bool binary = (left.la_flags & LDAP_AVA_BINARY) != 0;
-    if (binary != ((right.la_flags & LDAP_AVA_BINARY) != 0))
-        return false;
-    if (binary)
-        return View(left.la_value) == View(right.la_value);
-    return EqualIgnoringCase(InsignificantSpacesRemoved(View(left.la_value)),
-                             InsignificantSpacesRemoved(View(right.la_value)));
+    if (left.hex)
+        return left.value == right.value;
+    return EqualIgnoringCase(InsignificantSpacesRemoved(left.value), InsignificantSpacesRemoved(right.value));
 }
 
-bool SameRdn(LDAPRDN left, LDAPRDN right)
+bool SameRdn(const Rdn& left, const Rdn& right)
 {
-    const std::size_t count = Count(left);
-    if (count != Count(right))
+    if (left.size() != right.size())
         return false;
-    for (std::size_t ava = 0; ava < count; ++ava) {
-        if (!SameAva(*left[ava], *right[ava]))
+    for (std::size_t value = 0; value < left.size(); ++value) {
+        if (!SameValue(left[value], right[value]))
             return false;
     }
     return true;
@@ -82,15 +45,12 @@ bool SameRdn(LDAPRDN left, LDAPRDN right)
 
 bool SameDn(std::string_view left, std::string_view right)
 {
-    ParsedDn leftDn;
-    ParsedDn rightDn;
-    if (!Parse(left, leftDn) || !Parse(right, rightDn))
+    const std::optional<DistinguishedName> leftDn = ReadDn(left);
+    const std::optional<DistinguishedName> rightDn = ReadDn(right);
+    if (!leftDn || !rightDn || leftDn->size() != rightDn->size())
         return false;
-    const std::size_t count = Count(leftDn.get());
-    if (count != Count(rightDn.get()))
-        return false;
-    for (std::size_t rdn = 0; rdn < count; ++rdn) {
-        if (!SameRdn(leftDn.get()[rdn], rightDn.get()[rdn]))
+    for (std::size_t rdn = 0; rdn < leftDn->size(); ++rdn) {
+        if (!SameRdn((*leftDn)[rdn], (*rightDn)[rdn]))
             return false;
     }
     return true;

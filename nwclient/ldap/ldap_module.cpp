@@ -1,6 +1,7 @@
 // The LDAP module's record of operations, with nothing of C++ crossing it.
 // Each one runs with SIGPIPE blocked: a server that drops the connection
-// makes a write fail, and the operation ends with its status.
+// makes a write fail, and the operation ends with its status. On Windows the
+// client libraries carry the record themselves.
 #include "nwclient/ldap/ldap_module.h"
 
 #include <cstdio>
@@ -51,5 +52,10 @@ void CloseSession(void* session)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const LdapModule kavorine_ldap_module{OpenSession, ReadObject,
-                                                                                         CloseSession};
+#ifdef _WIN32
+#define KAVORINE_MODULE_RECORD
+#else
+#define KAVORINE_MODULE_RECORD __attribute__((visibility("default")))
+#endif
+
+extern "C" KAVORINE_MODULE_RECORD const LdapModule kavorine_ldap_module{OpenSession, ReadObject, CloseSession};

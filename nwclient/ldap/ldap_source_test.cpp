@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "nwclient/client_status.h"
+#include "nwclient/ldap/attribute_names.h"
+#include "nwclient/ldap/distinguished_name.h"
 #include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_url.h"
 #include "nwclient/ldap/ldap_session.h"
 #include "nwclient/ldap/ldap_settings.h"
 #include "nwclient/ldap/ldap_status.h"
@@ -29,6 +32,17 @@
 #include "nwclient/ldap/sigpipe_block.h"
 #include "nwclient/ldap/tls_failure.h"
 #include "nwclient/schema.h"
+
+// The parts as a failed comparison shows them.
+void PrintTo(const DnValue& value, std::ostream* out)
+{
+    *out << value.type << (value.hex ? "=#" : "=") << ::testing::PrintToString(value.value);
+}
+
+void PrintTo(const LdapUrl& url, std::ostream* out)
+{
+    *out << url.scheme << " | " << url.host << " | " << url.dn;
+}
 
 namespace {
 
@@ -276,6 +290,36 @@ TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
     }
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGPIPE, &previousAction, nullptr);
+}
+
+// Windows' LDAP library reads no DN and no URL into parts: the readings that
+// stand in for libldap's there take each text as libldap does, parts and
+// refusals alike.
+TEST(DistinguishedNames, AreReadAsLibldapReadsThem)
+{
+    const char* const texts[] = {
+        "", "cn=WordPro,ou=Apps,o=Acme", "CN=wordpro, OU=APPS , O=acme", " cn = a , o = b ", "cn=  Word   Pro ,o=Acme",
+        "cn=Word\\,Pro,o=Acme", "cn=Word\\2cPro,o=Acme", "cn=\\ lead,o=Acme", "cn=trail\\ ,o=Acme", "cn=a\\\\b",
+        "cn=\\#x", "cn=a\\+b+l=Here,o=Acme", "cn=#04024869,o=Acme", "cn=#0402486,o=Acme", "cn=#,o=Acme",
+        "cn=#zz", "1.2.3=x", "1.02.3=x", "2.5.4.3=x,o=y", "c-n2=x", "2cn=x", "-cn=x", "cn=", "cn=,o=Acme",
+        "cn=a=b", "cn=a;o=b", "cn=a<b", "cn=a>b", "cn=\"q\"", "cn=a\\", "cn=a\\x", "cn=a\\4", "cn=a\\00b",
+        "cn=\xc3\xa4pfel", "WordPro", "cn=a,", ",cn=a", "cn=a,,o=b", "cn=a+", "cn=a++l=b", "=a", "cn", "cn =x",
+        "cn=a b  ", "cn=a\\20\\20", "oid.2.5.4.3=x", "cn=a,o=b ", "cn=a, o=b", "cn=a ,o=b",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(ReadDnText(text), ReadDn(text)) << text;
+}
+
+TEST(LdapUrls, AreReadAsLibldapReadsThem)
+{
+    const char* const urls[] = {
+        "ldap://127.0.0.1:3890/o=Acme", "LDAPS://127.0.0.1/", "ldap://[::1]:389", "ldap:///o=Acme", "ldap://h/o=A%5C%2CB%20C",
+        "ldap://h:1/", "ldap://[::1]:65535/", "ldap://h:0/", "ldap://h:-1/", "ldap://h:99999999999/o=Acme",
+        "ldap://h:notaport/", "ldap://h:/", "ldap://h", "ldap://", "ldap://h/o=A%zzB", "ldap://h/o=A%4", "ldap://h%41/", "ldap://h%zz/", "ldap://h%4",
+        "ldap://[::1/", "ldap://[::1]x/", "ldapi://%2Frun%2Fldapi/o=Acme", "ldap://h/o=Acme?cn", "ldap://h/o=%3F",
+    };
+    for (const char* url : urls)
+        EXPECT_EQ(ReadLdapUrlText(url), ReadLdapUrl(url)) << url;
 }
 
 // Each test starts with none of nwclient's LDAP settings.

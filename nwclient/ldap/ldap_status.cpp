@@ -1,6 +1,6 @@
 #include "nwclient/ldap/ldap_status.h"
 
-#include <ldap.h>
+#include "nwclient/ldap/ldap_library.h"
 
 #include "nwclient/client_status.h"
 

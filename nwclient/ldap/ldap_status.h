@@ -3,5 +3,5 @@
 
 #include "directory/client/client_operations.h"
 
-// The status for an LDAP result code of libldap (0 gives 0).
+// The status for a result code of this system's LDAP library (0 gives 0).
 NWStatus StatusOfLdapResult(int result);

@@ -29,3 +29,6 @@ private:
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
+
+// Zeroes the bytes, in a way that the compiler keeps.
+void WipeBytes(char* bytes, std::size_t size);

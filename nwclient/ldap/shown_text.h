@@ -19,3 +19,15 @@ std::string ShownText(std::string_view text, std::size_t limit = std::string_vie
 
 // Appends the byte as a backslash and its two hex digits, upper case.
 void AppendHexEscape(std::string& text, unsigned char byte);
+
+// The value of a hex digit of either letter case; -1 for any other character.
+inline int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}

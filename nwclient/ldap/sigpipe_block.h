@@ -10,6 +10,15 @@
 // they were.
 #pragma once
 
+#ifdef _WIN32
+// Windows has no SIGPIPE: a write to a closed connection fails on its own.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {}
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+};
+#else
 #include <signal.h>
 
 class SigpipeBlock {
@@ -23,3 +32,4 @@ private:
     sigset_t previousMask_{};
     bool pendingBefore_ = false;
 };
+#endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Certificates for the LDAP tests of refused TLS set-ups, made in DIR (new or
 # empty): ca.pem, the authority that the runs trust, and server certificates
-# for 127.0.0.1 that all go with the key server-key.pem:
+# for HOST (127.0.0.1 unless told; a name other than an IPv4 address goes in
+# as a DNS name) that all go with the key server-key.pem:
 #   good.pem           signed by ca.pem, valid now
 #   wrong-name.pem     signed by ca.pem, for the host other.example only (its
 #                      common name as well, which libldap checks when no
@@ -11,10 +12,12 @@
 #   self-signed.pem    signed by its own key
 #   unknown-ca.pem     signed by an authority that nobody trusts
 #
-#   make-test-certificates.sh DIR
+#   make-test-certificates.sh DIR [HOST]
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: make-test-certificates.sh DIR" >&2; exit 1; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "usage: make-test-certificates.sh DIR [HOST]" >&2; exit 1; }
+host=${2:-127.0.0.1}
+if [[ $host =~ ^[0-9.]+$ ]]; then name_kind=IP; else name_kind=DNS; fi
 mkdir -p "$1"
 cd "$1"
 umask 077
@@ -41,17 +44,17 @@ sign() {
 
 authority ca
 authority other-ca
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=$host" \
     -keyout server-key.pem -out server.csr 2>/dev/null
 
 now=$(date -u +%Y%m%d%H%M%SZ)
 week=$(date -u -d '+7 days' +%Y%m%d%H%M%SZ)
-sign good ca 127.0.0.1 IP:127.0.0.1 "$now" "$week"
+sign good ca "$host" "$name_kind:$host" "$now" "$week"
 sign wrong-name ca other.example DNS:other.example "$now" "$week"
-sign expired ca 127.0.0.1 IP:127.0.0.1 20000101000000Z 20010101000000Z
-sign not-yet-valid ca 127.0.0.1 IP:127.0.0.1 20990101000000Z 21000101000000Z
-sign unknown-ca other-ca 127.0.0.1 IP:127.0.0.1 "$now" "$week"
-openssl req -x509 -key server-key.pem -subj "/CN=127.0.0.1" -addext subjectAltName=IP:127.0.0.1 -days 7 \
+sign expired ca "$host" "$name_kind:$host" 20000101000000Z 20010101000000Z
+sign not-yet-valid ca "$host" "$name_kind:$host" 20990101000000Z 21000101000000Z
+sign unknown-ca other-ca "$host" "$name_kind:$host" "$now" "$week"
+openssl req -x509 -key server-key.pem -subj "/CN=$host" -addext subjectAltName="$name_kind:$host" -days 7 \
     -out self-signed.pem 2>/dev/null
 
 # Only the certificates, the server key and the trusted CA stay.

@@ -1,5 +1,9 @@
 #include "wine_process.h"
 
+#include <string_view>
+
+extern char** environ;
+
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& directory, const std::optional<std::string>& treeFile,
                            const std::optional<std::string>& input)
@@ -20,6 +24,44 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
         run.settings.push_back("NWHOST_TREE=" + WindowsPath(*treeFile));
     run.standardInput = input;
     return RunProcess(run);
+}
+
+ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& directory, const std::vector<std::string>& settings,
+                               int secondsAllowed)
+{
+    ProcessRun run{{"wine", program}, directory};
+    run.command.insert(run.command.end(), arguments.begin(), arguments.end());
+    run.notInherited = {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view setting(*entry);
+        const std::string_view name = setting.substr(0, setting.find('='));
+        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
+            run.notInherited.emplace_back(name);
+    }
+    run.settings = {
+        "WINEPREFIX=" KAVORINE_WINE_PREFIX,
+        "WINEDEBUG=-all",
+        "WINEDLLOVERRIDES=mscoree,mshtml=",
+    };
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(run.settings, [&](const std::string& other) { return other.starts_with(name); });
+        run.settings.push_back(setting);
+    }
+    run.secondsAllowed = secondsAllowed;
+    return RunProcess(run);
+}
+
+std::string WindowsLines(const std::string& text)
+{
+    std::string result;
+    for (char character : text) {
+        if (character == '\n')
+            result += '\r';
+        result += character;
+    }
+    return result;
 }
 
 std::string WindowsPath(const std::string& path)

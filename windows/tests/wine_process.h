@@ -14,5 +14,16 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
                            const std::string& directory, const std::optional<std::string>& treeFile,
                            const std::optional<std::string>& input = std::nullopt);
 
+// The program run likewise with these settings (NAME=value, each in place
+// of any other of that NAME) and none of this process's LDAP* or NWHOST_*
+// settings, killed after `secondsAllowed`.
+ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& directory, const std::vector<std::string>& settings,
+                               int secondsAllowed);
+
+// What the program prints, as a Windows console or file receives it: every
+// line feed written through the text stream arrives as CR LF.
+std::string WindowsLines(const std::string& text);
+
 // The name Windows programs under Wine use for a path on this machine.
 std::string WindowsPath(const std::string& path);

@@ -15,19 +15,6 @@ namespace {
 
 const std::string kProgram = KAVORINE_WINDOWS_BUILD_DIR "/bin/KAVORINE.EXE";
 
-// What the program prints, as a Windows console or file receives it: every
-// line feed written through the text stream arrives as CR LF.
-std::string WindowsLines(const std::string& text)
-{
-    std::string result;
-    for (char character : text) {
-        if (character == '\n')
-            result += '\r';
-        result += character;
-    }
-    return result;
-}
-
 class WineRun : public ProgramTest {
 protected:
     ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override

@@ -1,4 +1,4 @@
-#include "nwclient/ldap/ldap_session.h"
+#include "nwclient/ldap/ldap_session_posix.h"
 
 #include <sys/socket.h>
 
@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "nwclient/client_status.h"
+#include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/deadline.h"
-#include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_status.h"
-#include "nwclient/ldap/nds_name.h"
-#include "nwclient/ldap/shown_text.h"
-#include "nwclient/schema.h"
+#include "nwclient/ldap/read_report.h"
 
 namespace {
 
@@ -23,40 +21,6 @@ constexpr int kConnectSeconds = 10;
 constexpr int kOperationSeconds = 30;
 
 constexpr const char* kAnyEntry = "(objectClass=*)";
-
-// The attribute's name as the server gave it, without ";binary", which
-// leaves the values' meaning as it is; nothing when the name holds any other
-// option (a language tag, ";lang-de"), whose values are not the attribute's
-// own.
-std::optional<std::string_view> PlainName(const berval& name)
-{
-    const std::string_view text(name.bv_val, name.bv_len);
-    const std::size_t optionsStart = text.find(';');
-    for (std::size_t at = optionsStart; at != std::string_view::npos;) {
-        const std::size_t next = text.find(';', at + 1);
-        if (!EqualIgnoringCase(text.substr(at + 1, next - at - 1), "binary"))
-            return std::nullopt;
-        at = next;
-    }
-    return text.substr(0, optionsStart);
-}
-
-// Every part of the line is shown with its control characters escaped.
-void Report(const std::string& url, const std::string& words)
-{
-    std::fprintf(stderr, "NetWare host client: %s: %s\n", ShownText(url).c_str(), ShownText(words).c_str());
-}
-
-std::string SearchOf(const std::string& dn)
-{
-    return "search of " + dn + ": ";
-}
-
-// Text that the server sent, as a line shows it.
-std::string ServerText(std::string_view text)
-{
-    return ShownText(text, kShownServerText);
-}
 
 struct ReaderFree {
     void operator()(BerElement* reader) const { ber_free(reader, 0); }
@@ -114,18 +78,6 @@ void ForgetSocket(LDAP*, Sockbuf*, ldap_conncb* callback)
 
 }  // namespace
 
-std::string LdapAttributeName(std::size_t attribute)
-{
-    std::string name;
-    for (const char* c = kSchema[attribute].name; *c != '\0'; ++c) {
-        if (*c != ':' && *c != ' ')
-            name += *c;
-    }
-    if (!name.empty() && name.front() >= 'A' && name.front() <= 'Z')
-        name.front() = static_cast<char>(name.front() - 'A' + 'a');
-    return name;
-}
-
 LdapSession::~LdapSession()
 {
     if (ldap_ != nullptr)
@@ -154,7 +106,7 @@ NWStatus LdapSession::Connect()
 {
     const char* server = settings_.serverUri.empty() ? nullptr : settings_.serverUri.c_str();
     if (const int result = ldap_initialize(&ldap_, server); result != LDAP_SUCCESS) {
-        Report(settings_.url, Words(result));
+        ReportProblem(settings_.url, Words(result));
         return StatusOfLdapResult(result);
     }
     const int version = LDAP_VERSION3;
@@ -176,10 +128,10 @@ NWStatus LdapSession::Connect()
     }
     if (deadline.Expired()) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-        Report(settings_.url, failure.doing + ": no answer within " + std::to_string(seconds) + " s");
+        ReportProblem(settings_.url, failure.doing + ": no answer within " + std::to_string(seconds) + " s");
         return kClientTransportFailure;
     }
-    Report(settings_.url, failure.doing + ": " + failure.words);
+    ReportProblem(settings_.url, failure.doing + ": " + failure.words);
     return failure.status;
 }
 
@@ -249,11 +201,9 @@ LdapSession::Failure LdapSession::ProtectAndBind()
 NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                            void* object)
 {
-    const std::optional<std::string> dn = NdsNameToDn(objectName, settings_.baseDn);
-    if (!dn) {
-        Report(settings_.url, std::string(objectName) + " is not a name that can be read");
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
         return kClientIllegalName;
-    }
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
     if (!connected_ || CheckProtection().status != kClientSuccess) {
@@ -293,7 +243,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         answers_.emplace_back(answer);
     if (expired) {
         connected_ = false;
-        Report(settings_.url, SearchOf(*dn) + "no answer in time");
+        ReportProblem(settings_.url, SearchOf(*dn) + "no answer in time");
         return kClientTransportFailure;
     }
     if (const NWStatus status = CheckAnswer(*dn, result, answer))
@@ -303,32 +253,16 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
 
 NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage* answer)
 {
-    // A base search answers with one entry or none; a server that refers
-    // the search elsewhere, even in part, is not followed.
-    if (result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0) {
-        const std::string urls = ReferredUrls(ldap_, answer);
-        Report(settings_.url, SearchOf(dn) + "the server referred the search "
-                                  + (urls.empty() ? "elsewhere" : "to " + ServerText(urls))
-                                  + "; referrals are not followed");
-        return kClientReferral;
-    }
-    if (result != LDAP_SUCCESS) {
-        if (result == LDAP_SERVER_DOWN)
-            connected_ = false;
-        Report(settings_.url, SearchOf(dn) + Words(result));
-        return StatusOfLdapResult(result);
-    }
-    const int entries = ldap_count_entries(ldap_, answer);
-    if (entries <= 0) {
-        Report(settings_.url, SearchOf(dn) + Words(LDAP_NO_SUCH_OBJECT));
-        return kClientNoSuchEntry;
-    }
-    if (entries > 1) {
-        Report(settings_.url,
-               SearchOf(dn) + "the server answered with " + std::to_string(entries) + " entries, not one");
-        return kClientRemoteFailure;
-    }
-    return kClientSuccess;
+    SearchOutcome outcome;
+    outcome.result = result;
+    outcome.referred = result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0;
+    if (outcome.referred)
+        outcome.referredUrls = ReferredUrls(ldap_, answer);
+    else if (result == LDAP_SERVER_DOWN)
+        connected_ = false;
+    else if (result == LDAP_SUCCESS)
+        outcome.entries = ldap_count_entries(ldap_, answer);
+    return CheckSearchOutcome(settings_.url, dn, outcome, [this](int code) { return Words(code); });
 }
 
 NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
@@ -339,14 +273,11 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, cons
     const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != LDAP_SUCCESS) {
-        Report(settings_.url, SearchOf(dn) + Words(gotDn));
+        ReportProblem(settings_.url, SearchOf(dn) + Words(gotDn));
         return StatusOfLdapResult(gotDn);
     }
-    const std::string_view entryName(entryDn.bv_val, entryDn.bv_len);
-    if (!SameDn(entryName, dn)) {
-        Report(settings_.url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryName));
-        return kClientRemoteFailure;
-    }
+    if (const NWStatus status = CheckEntryDn(settings_.url, dn, {entryDn.bv_val, entryDn.bv_len}))
+        return status;
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
         berval name{};
@@ -354,12 +285,12 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, cons
         const int got = ldap_get_attribute_ber(ldap_, entry, reader, &name, &values);
         if (got != LDAP_SUCCESS) {
             ber_memfree(values);
-            Report(settings_.url, SearchOf(dn) + Words(got));
+            ReportProblem(settings_.url, SearchOf(dn) + Words(got));
             return StatusOfLdapResult(got);
         }
         if (name.bv_val == nullptr)
             return kClientSuccess;  // the end of the attributes
-        const std::optional<std::string_view> plainName = PlainName(name);
+        const std::optional<std::string_view> plainName = PlainAttributeName({name.bv_val, name.bv_len});
         for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
             if (!EqualIgnoringCase(*plainName, names[index]))
                 continue;

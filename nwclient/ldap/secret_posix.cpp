@@ -21,6 +21,11 @@ bool Secret::Reserve(std::size_t capacity)
     return true;
 }
 
+void WipeBytes(char* bytes, std::size_t size)
+{
+    explicit_bzero(bytes, size);
+}
+
 void Secret::Wipe()
 {
     if (pages_ != nullptr)

@@ -1,0 +1,38 @@
+// DNs read by libldap.
+#include <ldap.h>
+
+#include <memory>
+
+#include "nwclient/ldap/distinguished_name.h"
+
+namespace {
+
+struct DnFree {
+    void operator()(LDAPRDN* dn) const { ldap_dnfree(dn); }
+};
+
+std::string Text(const berval& value)
+{
+    return {value.bv_val, value.bv_len};
+}
+
+}  // namespace
+
+std::optional<DistinguishedName> ReadDn(std::string_view text)
+{
+    std::string copy(text);
+    berval value{static_cast<ber_len_t>(copy.size()), copy.data()};
+    LDAPDN parsed = nullptr;
+    const bool isDn = ldap_bv2dn(&value, &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS;
+    const std::unique_ptr<LDAPRDN, DnFree> kept(parsed);
+    if (!isDn)
+        return std::nullopt;
+    DistinguishedName dn;
+    for (LDAPRDN* rdn = parsed; rdn != nullptr && *rdn != nullptr; ++rdn) {
+        Rdn values;
+        for (LDAPAVA** ava = *rdn; *ava != nullptr; ++ava)
+            values.push_back({Text((*ava)->la_attr), Text((*ava)->la_value), ((*ava)->la_flags & LDAP_AVA_BINARY) != 0});
+        dn.push_back(std::move(values));
+    }
+    return dn;
+}

@@ -1,0 +1,28 @@
+// What the module asks of a session over either LDAP library.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "directory/client/client_operations.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_settings.h"
+
+class LdapSessionBase {
+public:
+    LdapSessionBase() = default;
+    LdapSessionBase(const LdapSessionBase&) = delete;
+    LdapSessionBase& operator=(const LdapSessionBase&) = delete;
+    virtual ~LdapSessionBase() = default;
+
+    // Filled before the first read.
+    LdapSettings& Settings() { return settings_; }
+
+    // Reads the object's values of the attributes; 0 or the status, after one
+    // line on standard error. The values stay in the session's keeping.
+    virtual NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                          void* object) = 0;
+
+protected:
+    LdapSettings settings_;
+};

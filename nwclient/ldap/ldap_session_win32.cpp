@@ -1,0 +1,428 @@
+#include "nwclient/ldap/ldap_session_win32.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/attribute_names.h"
+#include "nwclient/ldap/bounded_call_win32.h"
+#include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/read_report.h"
+#include "nwclient/ldap/secret.h"
+#include "nwclient/ldap/wide_text_win32.h"
+
+// One connection and what its calls share with the thread that makes them.
+// A thread whose time was up keeps it alive on its own.
+struct WldapConnection {
+    const Wldap32* wldap32 = nullptr;
+    const Crypt32* crypt32 = nullptr;  // where the certificate is checked
+    LDAP* ldap = nullptr;
+    std::wstring host;
+    std::string certificateProblem;  // why the check refused the certificate
+    std::atomic<const char*> doing{"connection"};
+
+    ~WldapConnection();
+};
+
+namespace {
+
+// The bounds of libldap on Linux, and its settings of the environment.
+constexpr int kConnectSeconds = 10;
+constexpr int kOperationSeconds = 30;
+
+std::chrono::milliseconds BoundSetting(const char* name, int seconds)
+{
+    const char* value = std::getenv(name);
+    int given = 0;
+    if (value != nullptr) {
+        const std::string_view text(value);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), given);
+        if (error == std::errc{} && end == text.data() + text.size() && given > 0)
+            seconds = given;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+l_timeval Timeval(std::chrono::milliseconds bound)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+    return {static_cast<LONG>(seconds > 0 ? seconds : 1), 0};
+}
+
+// The connections whose certificates the callback checks, which it knows
+// by their LDAP handle alone: each one from before it connects until it goes
+// (WLDAP32 may make the handshake at the first operation).
+SRWLOCK checkedLock = SRWLOCK_INIT;
+std::vector<WldapConnection*> checkedConnections;
+
+void StartCheck(WldapConnection* connection)
+{
+    AcquireSRWLockExclusive(&checkedLock);
+    checkedConnections.push_back(connection);
+    ReleaseSRWLockExclusive(&checkedLock);
+}
+
+void EndCheck(WldapConnection* connection)
+{
+    AcquireSRWLockExclusive(&checkedLock);
+    std::erase(checkedConnections, connection);
+    ReleaseSRWLockExclusive(&checkedLock);
+}
+
+// WLDAP32 declares the certificate as a PCCERT_CONTEXT and passes a
+// pointer to one; the callback frees the certificate.
+BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT* serverCertificate)
+{
+    WldapConnection* connection = nullptr;
+    AcquireSRWLockShared(&checkedLock);
+    for (WldapConnection* checked : checkedConnections) {
+        if (checked->ldap == ldap)
+            connection = checked;
+    }
+    ReleaseSRWLockShared(&checkedLock);
+    if (serverCertificate == nullptr || *serverCertificate == nullptr)
+        return FALSE;
+    if (connection == nullptr || connection->crypt32 == nullptr) {
+        // Not a connection of this client's: nothing can check it.
+        return FALSE;
+    }
+    const std::optional<std::string> problem =
+        CertificateProblem(*connection->crypt32, *serverCertificate, connection->host);
+    connection->crypt32->CertFreeCertificateContext(*serverCertificate);
+    if (problem)
+        connection->certificateProblem = *problem;
+    return problem ? FALSE : TRUE;
+}
+
+// WLDAP32's words for the result, with the server's own where it gave any.
+std::string Words(const Wldap32& wldap32, LDAP* ldap, ULONG result)
+{
+    std::string words = Utf8Text(wldap32.ldap_err2stringW(result));
+    if (words.empty())
+        words = "LDAP error " + std::to_string(result);
+    wchar_t* diagnostic = nullptr;
+    if (ldap != nullptr && wldap32.ldap_get_optionW(ldap, LDAP_OPT_SERVER_ERROR, &diagnostic) == LDAP_SUCCESS
+        && diagnostic != nullptr) {
+        if (*diagnostic != L'\0')
+            words += " (" + ServerText(Utf8Text(diagnostic)) + ")";
+        wldap32.ldap_memfreeW(diagnostic);
+    }
+    return words;
+}
+
+// What a step of the connection set-up that failed reports.
+struct Failure {
+    NWStatus status = 0;
+    std::string doing;
+    std::string words;
+};
+
+struct ConnectJob {
+    std::shared_ptr<WldapConnection> connection;
+    Transport transport = Transport::StartTls;
+    bool checkCertificate = true;
+    unsigned port = 0;
+    std::wstring bindDn;
+    Secret password;  // UTF-16, wiped once the bind is done
+    l_timeval connectLimit{};
+    Failure failure;
+};
+
+// The connection set-up, on the bounded thread: TLS (the certificate
+// checked, unless the user chose otherwise), then the bind.
+void SetUp(ConnectJob& job)
+{
+    WldapConnection& connection = *job.connection;
+    const Wldap32& wldap32 = *connection.wldap32;
+    const bool tls = job.transport == Transport::Tls || job.transport == Transport::StartTls;
+    const ULONG port = job.port != 0 ? job.port : (job.transport == Transport::Tls ? LDAP_SSL_PORT : LDAP_PORT);
+    connection.ldap = job.transport == Transport::Tls
+                          ? wldap32.ldap_sslinitW(connection.host.data(), port, 1)
+                          : wldap32.ldap_initW(connection.host.data(), port);
+    if (connection.ldap == nullptr) {
+        job.failure = {kClientTransportFailure, "connection", Words(wldap32, nullptr, wldap32.LdapGetLastError())};
+        return;
+    }
+    LDAP* ldap = connection.ldap;
+    const ULONG version = LDAP_VERSION3;
+    wldap32.ldap_set_optionW(ldap, LDAP_OPT_PROTOCOL_VERSION, &version);
+    wldap32.ldap_set_optionW(ldap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    // A connection that is lost is made again by the session, which checks
+    // its protection, never by WLDAP32 on its own.
+    wldap32.ldap_set_optionW(ldap, LDAP_OPT_AUTO_RECONNECT, LDAP_OPT_OFF);
+    if (tls && job.checkCertificate) {
+        BOOLEAN(LDAPAPI * verify)(PLDAP, PCCERT_CONTEXT*) = VerifyServerCertificate;
+        if (wldap32.ldap_set_optionW(ldap, LDAP_OPT_SERVER_CERTIFICATE, reinterpret_cast<void*>(verify))
+            != LDAP_SUCCESS) {
+            job.failure = {kClientTransportFailure, job.transport == Transport::Tls ? "TLS connection" : "StartTLS",
+                           "this system cannot check the server's certificate (its LDAP client takes no "
+                           "certificate check), so TLS is refused"};
+            return;
+        }
+    }
+    connection.doing = job.transport == Transport::Tls ? "TLS connection" : "connection";
+    if (const ULONG result = wldap32.ldap_connect(ldap, &job.connectLimit); result != LDAP_SUCCESS) {
+        job.failure = {kClientTransportFailure, connection.doing.load(),
+                       connection.certificateProblem.empty() ? Words(wldap32, ldap, result)
+                                                             : connection.certificateProblem};
+        return;
+    }
+    if (job.transport == Transport::StartTls) {
+        connection.doing = "StartTLS";
+        ULONG serverResult = 0;
+        if (const ULONG result = wldap32.ldap_start_tls_sW(ldap, &serverResult, nullptr, nullptr, nullptr);
+            result != LDAP_SUCCESS) {
+            job.failure = {kClientTransportFailure, "StartTLS",
+                           connection.certificateProblem.empty() ? Words(wldap32, ldap, result)
+                                                                 : connection.certificateProblem};
+            return;
+        }
+    }
+    if (job.bindDn.empty())
+        return;
+    const std::string doing = "bind as " + Utf8Text(job.bindDn.c_str());
+    connection.doing = "bind";
+    const ULONG result = wldap32.ldap_simple_bind_sW(ldap, job.bindDn.data(),
+                                                     reinterpret_cast<wchar_t*>(job.password.data()));
+    job.password.Wipe();
+    if (result != LDAP_SUCCESS)
+        job.failure = {StatusOfLdapResult(static_cast<int>(result)), doing, Words(wldap32, ldap, result)};
+}
+
+// The URLs that the answer refers the search to: its continuation
+// references' and its result's.
+std::string ReferredUrls(const Wldap32& wldap32, LDAP* ldap, LDAPMessage* answer)
+{
+    std::string urls;
+    const auto take = [&urls, &wldap32](wchar_t** list) {
+        for (wchar_t** url = list; url != nullptr && *url != nullptr; ++url)
+            urls += (urls.empty() ? "" : " ") + Utf8Text(*url);
+        if (list != nullptr)
+            wldap32.ldap_value_freeW(list);
+    };
+    for (LDAPMessage* reference = wldap32.ldap_first_reference(ldap, answer); reference != nullptr;
+         reference = wldap32.ldap_next_reference(ldap, reference)) {
+        wchar_t** list = nullptr;
+        if (wldap32.ldap_parse_referenceW(ldap, reference, &list) == LDAP_SUCCESS)
+            take(list);
+    }
+    ULONG result = LDAP_SUCCESS;
+    wchar_t** list = nullptr;
+    if (answer != nullptr
+        && wldap32.ldap_parse_resultW(ldap, answer, &result, nullptr, nullptr, &list, nullptr, FALSE) == LDAP_SUCCESS)
+        take(list);
+    return urls;
+}
+
+}  // namespace
+
+WldapConnection::~WldapConnection()
+{
+    EndCheck(this);
+    if (ldap != nullptr)
+        wldap32->ldap_unbind(ldap);
+}
+
+LdapSession::~LdapSession()
+{
+    if (wldap32_ == nullptr)
+        return;
+    for (berval** values : values_)
+        wldap32_->ldap_value_free_len(values);
+    for (LDAPMessage* answer : answers_)
+        wldap32_->ldap_msgfree(answer);
+}
+
+NWStatus LdapSession::Connect()
+{
+    std::string problem;
+    if (wldap32_ == nullptr && (wldap32_ = LoadWldap32(problem)) == nullptr) {
+        ReportProblem(settings_.url, problem);
+        return kClientTransportFailure;
+    }
+    connectLimit_ = BoundSetting("LDAPNETWORK_TIMEOUT", kConnectSeconds);
+    operationLimit_ = BoundSetting("LDAPTIMEOUT", kOperationSeconds);
+    const bool tls = settings_.transport == Transport::Tls || settings_.transport == Transport::StartTls;
+    if (tls && settings_.unverifiedTls && !warned_) {
+        warned_ = true;
+        ReportProblem(settings_.url, "warning: NWHOST_TLS=unverified: the server's certificate is not checked, and "
+                                     "whoever can reach the connection can pose as the server");
+    }
+
+    auto job = std::make_shared<ConnectJob>();
+    job->connection = std::make_shared<WldapConnection>();
+    WldapConnection& connection = *job->connection;
+    connection.wldap32 = wldap32_;
+    connection.host = WideText(settings_.host);
+    job->transport = settings_.transport;
+    job->checkCertificate = !settings_.unverifiedTls;
+    job->port = settings_.port;
+    job->connectLimit = Timeval(connectLimit_);
+    if (tls && job->checkCertificate && (connection.crypt32 = LoadCrypt32(problem)) == nullptr) {
+        ReportProblem(settings_.url, problem);
+        return kClientTransportFailure;
+    }
+    if (!settings_.bindDn.empty()) {
+        // The password serves one bind, and is wiped as soon as it is handed
+        // on: a connection made again after that cannot bind.
+        if (settings_.password.text().empty()) {
+            ReportProblem(settings_.url, "bind as " + settings_.bindDn + ": the connection was lost after the bind");
+            return kClientTransportFailure;
+        }
+        const std::string_view password = settings_.password.text();
+        const int length = MultiByteToWideChar(CP_UTF8, 0, password.data(), static_cast<int>(password.size()), nullptr, 0);
+        if (length <= 0 || !job->password.Reserve((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t))) {
+            settings_.password.Wipe();
+            ReportProblem(settings_.url, "no memory to hold the password");
+            return kClientNotEnoughMemory;
+        }
+        // The room is zeroed: the text ends in a zero.
+        MultiByteToWideChar(CP_UTF8, 0, password.data(), static_cast<int>(password.size()),
+                            reinterpret_cast<wchar_t*>(job->password.data()), length);
+        settings_.password.Wipe();
+        job->bindDn = WideText(settings_.bindDn);
+    }
+
+    StartCheck(&connection);
+    const std::chrono::milliseconds limit = connectLimit_ + operationLimit_;
+    const Bounded ended = RunWithin([job] { SetUp(*job); }, limit);
+    if (ended == Bounded::TimeUp) {
+        // The thread keeps the connection, and frees it should it ever end.
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+        const std::string doing = connection.doing.load() == std::string_view("bind")
+                                      ? "bind as " + settings_.bindDn
+                                      : std::string(connection.doing.load());
+        ReportProblem(settings_.url, doing + ": no answer within " + std::to_string(seconds) + " s");
+        return kClientTransportFailure;
+    }
+    if (ended == Bounded::NoThread) {
+        ReportProblem(settings_.url, "connection: no thread can be started to bound its waits");
+        return kClientTransportFailure;
+    }
+    if (job->failure.status != kClientSuccess) {
+        ReportProblem(settings_.url, job->failure.doing + ": " + job->failure.words);
+        return job->failure.status;
+    }
+    connection_ = job->connection;
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                           void* object)
+{
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
+        return kClientIllegalName;
+    if (connection_ == nullptr) {
+        if (const NWStatus status = Connect())
+            return status;
+    }
+
+    std::vector<std::string> names;
+    for (const std::size_t attribute : attributes)
+        names.push_back(LdapAttributeName(attribute));
+
+    struct SearchJob {
+        std::shared_ptr<WldapConnection> connection;
+        std::wstring base;
+        std::vector<std::wstring> names;
+        l_timeval limit{};
+        ULONG result = LDAP_SUCCESS;
+        LDAPMessage* answer = nullptr;
+    };
+    auto job = std::make_shared<SearchJob>();
+    job->connection = connection_;
+    job->base = WideText(*dn);
+    for (const std::string& name : names)
+        job->names.push_back(WideText(name));
+    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+    if (job->names.empty())
+        job->names.push_back(L"1.1");
+    job->limit = Timeval(operationLimit_);
+    const Bounded ended = RunWithin(
+        [job] {
+            std::vector<wchar_t*> requested;
+            for (std::wstring& name : job->names)
+                requested.push_back(name.data());
+            requested.push_back(nullptr);
+            wchar_t anyEntry[] = L"(objectClass=*)";
+            const Wldap32& wldap32 = *job->connection->wldap32;
+            job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), LDAP_SCOPE_BASE,
+                                                     anyEntry, requested.data(), 0, nullptr, nullptr, &job->limit, 1,
+                                                     &job->answer);
+        },
+        operationLimit_ + std::chrono::seconds(1));
+    if (ended != Bounded::Done) {
+        connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
+        ReportProblem(settings_.url, SearchOf(*dn) + (ended == Bounded::TimeUp
+                                                          ? "no answer in time"
+                                                          : "no thread can be started to bound its wait"));
+        return kClientTransportFailure;
+    }
+    LDAP* ldap = connection_->ldap;
+    if (job->answer != nullptr)
+        answers_.push_back(job->answer);
+    // A TLS handshake that WLDAP32 left to the first operation ends there
+    // when the certificate is refused.
+    if (job->result != LDAP_SUCCESS && !connection_->certificateProblem.empty()) {
+        ReportProblem(settings_.url, SearchOf(*dn) + connection_->certificateProblem);
+        connection_ = nullptr;
+        return kClientTransportFailure;
+    }
+    const int result = static_cast<int>(job->result);
+    SearchOutcome outcome;
+    outcome.result = result;
+    outcome.referred = result == LDAP_REFERRAL
+                       || (job->answer != nullptr && wldap32_->ldap_count_references(ldap, job->answer) > 0);
+    if (outcome.referred)
+        outcome.referredUrls = ReferredUrls(*wldap32_, ldap, job->answer);
+    else if (result == LDAP_SUCCESS)
+        outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, job->answer));
+    const NWStatus status = CheckSearchOutcome(settings_.url, *dn, outcome, [this, ldap](int code) {
+        return Words(*wldap32_, ldap, static_cast<ULONG>(code));
+    });
+    if (result == LDAP_SERVER_DOWN)
+        connection_ = nullptr;
+    if (status != kClientSuccess)
+        return status;
+    return GiveValues(*dn, wldap32_->ldap_first_entry(ldap, job->answer), names, attributes, sink, object);
+}
+
+NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
+                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+{
+    LDAP* ldap = connection_->ldap;
+    wchar_t* entryDn = wldap32_->ldap_get_dnW(ldap, entry);
+    const std::string entryName = Utf8Text(entryDn);
+    if (entryDn != nullptr)
+        wldap32_->ldap_memfreeW(entryDn);
+    if (const NWStatus status = CheckEntryDn(settings_.url, dn, entryName))
+        return status;
+    // The values are handed out where WLDAP32 holds them, uncopied.
+    BerElement* reader = nullptr;
+    for (wchar_t* name = wldap32_->ldap_first_attributeW(ldap, entry, &reader); name != nullptr;
+         name = wldap32_->ldap_next_attributeW(ldap, entry, reader)) {
+        const std::string given = Utf8Text(name);
+        const std::optional<std::string_view> plainName = PlainAttributeName(given);
+        for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
+            if (!EqualIgnoringCase(*plainName, names[index]))
+                continue;
+            berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name);
+            if (values != nullptr) {
+                values_.push_back(values);
+                for (berval** value = values; *value != nullptr; ++value)
+                    sink(object, attributes[index], (*value)->bv_val, (*value)->bv_len);
+            }
+            break;
+        }
+        wldap32_->ldap_memfreeW(name);
+    }
+    if (reader != nullptr)
+        wldap32_->ber_free(reader, 0);
+    return kClientSuccess;
+}

@@ -1,0 +1,68 @@
+#include "nwclient/ldap/read_report.h"
+
+#include <cstdio>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/ldap_library.h"
+#include "nwclient/ldap/ldap_status.h"
+#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/shown_text.h"
+
+void ReportProblem(const std::string& url, const std::string& words)
+{
+    std::fprintf(stderr, "NetWare host client: %s: %s\n", ShownText(url).c_str(), ShownText(words).c_str());
+}
+
+std::string SearchOf(const std::string& dn)
+{
+    return "search of " + dn + ": ";
+}
+
+std::string ServerText(std::string_view text)
+{
+    return ShownText(text, kShownServerText);
+}
+
+std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn)
+{
+    std::optional<std::string> dn = NdsNameToDn(objectName, baseDn);
+    if (!dn)
+        ReportProblem(url, std::string(objectName) + " is not a name that can be read");
+    return dn;
+}
+
+NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                            const std::function<std::string(int)>& words)
+{
+    // A base search answers with one entry or none; a server that refers
+    // the search elsewhere, even in part, is not followed.
+    if (outcome.referred) {
+        ReportProblem(url, SearchOf(dn) + "the server referred the search "
+                               + (outcome.referredUrls.empty() ? "elsewhere" : "to " + ServerText(outcome.referredUrls))
+                               + "; referrals are not followed");
+        return kClientReferral;
+    }
+    if (outcome.result != LDAP_SUCCESS) {
+        ReportProblem(url, SearchOf(dn) + words(outcome.result));
+        return StatusOfLdapResult(outcome.result);
+    }
+    if (outcome.entries <= 0) {
+        ReportProblem(url, SearchOf(dn) + words(LDAP_NO_SUCH_OBJECT));
+        return kClientNoSuchEntry;
+    }
+    if (outcome.entries > 1) {
+        ReportProblem(url, SearchOf(dn) + "the server answered with " + std::to_string(outcome.entries)
+                               + " entries, not one");
+        return kClientRemoteFailure;
+    }
+    return kClientSuccess;
+}
+
+NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn)
+{
+    if (SameDn(entryDn, dn))
+        return kClientSuccess;
+    ReportProblem(url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryDn));
+    return kClientRemoteFailure;
+}

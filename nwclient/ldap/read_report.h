@@ -1,0 +1,42 @@
+// What a read of the LDAP server reports on standard error, and the checks
+// of the search's answer that decide it, the same over either LDAP library.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "directory/client/client_operations.h"
+
+// The one line: "NetWare host client: URL: words", every part shown with
+// its control characters escaped.
+void ReportProblem(const std::string& url, const std::string& words);
+
+// "search of DN: ", which begins the words of a search that failed.
+std::string SearchOf(const std::string& dn);
+
+// Text that the server sent, as a line shows it: escaped and cut.
+std::string ServerText(std::string_view text);
+
+// The DN that the object's name stands for under the base DN; nothing
+// after the line that says the name cannot be read.
+std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn);
+
+// What a base search answered.
+struct SearchOutcome {
+    int result = 0;            // the library's result code
+    bool referred = false;     // a referral result, or a continuation reference
+    std::string referredUrls;  // where to, when the server said
+    int entries = 0;
+};
+
+// 0 when the answer holds one entry and nothing else; else the status,
+// after the line that says what came back (`words` gives the library's
+// words for a result code).
+NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                            const std::function<std::string(int)>& words);
+
+// 0 when the entry that came back is that of `dn`; else the status after
+// the line.
+NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);

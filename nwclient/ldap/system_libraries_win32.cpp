@@ -1,0 +1,69 @@
+#include "nwclient/ldap/system_libraries_win32.h"
+
+namespace {
+
+// The DLL of the system folder, never one of the program's folder or the
+// working folder.
+HMODULE LoadSystemLibrary(const wchar_t* name, std::string& problem)
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        problem = "the system folder is not known";
+        return nullptr;
+    }
+    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr)
+        problem = "cannot load the system's " + std::string(name, name + wcslen(name)) + " (Windows error "
+                  + std::to_string(GetLastError()) + ")";
+    return library;
+}
+
+template <typename Functions>
+bool Resolve(HMODULE library, const char* name, Functions& target, std::string& problem)
+{
+    auto address = GetProcAddress(library, name);
+    if (address == nullptr) {
+        problem = std::string("the system's LDAP client has no ") + name;
+        return false;
+    }
+    target = reinterpret_cast<Functions>(reinterpret_cast<void*>(address));
+    return true;
+}
+
+template <typename Table, typename Fill>
+const Table* LoadOnce(const wchar_t* file, Fill fill, std::string& problem)
+{
+    static Table table;
+    static bool loaded = false;
+    if (loaded)
+        return &table;
+    HMODULE library = LoadSystemLibrary(file, problem);
+    if (library == nullptr || !fill(library, table))
+        return nullptr;
+    loaded = true;
+    return &table;
+}
+
+}  // namespace
+
+const Wldap32* LoadWldap32(std::string& problem)
+{
+    return LoadOnce<Wldap32>(
+        L"wldap32.dll",
+        [&problem](HMODULE library, Wldap32& table) {
+#define KAVORINE_RESOLVE(name) Resolve(library, #name, table.name, problem) &&
+            return KAVORINE_WLDAP32_FUNCTIONS(KAVORINE_RESOLVE) true;
+        },
+        problem);
+}
+
+const Crypt32* LoadCrypt32(std::string& problem)
+{
+    return LoadOnce<Crypt32>(
+        L"crypt32.dll",
+        [&problem](HMODULE library, Crypt32& table) { return KAVORINE_CRYPT32_FUNCTIONS(KAVORINE_RESOLVE) true; },
+        problem);
+#undef KAVORINE_RESOLVE
+}

@@ -1,0 +1,166 @@
+// The system's side of the LDAP settings on Windows: no library
+// configuration, a server that the URL must name, a password file that is a
+// file of the user's own, and the user's credential store.
+#include <windows.h>
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <wincred.h>
+
+#include <memory>
+
+#include "nwclient/ldap/system_settings.h"
+#include "nwclient/ldap/wide_text_win32.h"
+
+namespace {
+
+std::string WindowsError(DWORD error)
+{
+    return "Windows error " + std::to_string(error);
+}
+
+struct LocalFree_ {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// The SID of the user who runs the program, copied into `user`.
+bool RunningUser(std::unique_ptr<char[]>& user)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user = std::make_unique<char[]>(size);
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    return read;
+}
+
+// True for the SIDs that may hold a password file beside its user: the
+// system itself and the Administrators, who can read any file anyway.
+bool IsTrustedSid(PSID sid, PSID user)
+{
+    return EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid)
+           || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// Refuses a file that is not a file on a disk (a pipe or a device would
+// block), whose owner is neither the user who runs the program nor the
+// Administrators, or whose access list lets anybody else read or change it.
+bool IsOwnFile(HANDLE file, const std::string& where, std::string& problem)
+{
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        problem = where + "not a regular file";
+        return false;
+    }
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      &owner, nullptr, &access, nullptr, &descriptor);
+    const std::unique_ptr<void, LocalFree_> descriptorKept(descriptor);
+    std::unique_ptr<char[]> userInformation;
+    if (got != ERROR_SUCCESS || owner == nullptr || !RunningUser(userInformation)) {
+        problem = where + "cannot read its owner (" + WindowsError(got != ERROR_SUCCESS ? got : GetLastError()) + ")";
+        return false;
+    }
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userInformation.get())->User.Sid;
+    if (!EqualSid(owner, user) && !IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        problem = where + "owned by another user; it must be the file of the user who runs the program";
+        return false;
+    }
+    const std::string open = where + "others can read or change it; its access list must allow the user, SYSTEM "
+                                     "and the Administrators alone";
+    if (access == nullptr) {  // no access list: everybody may do anything
+        problem = open;
+        return false;
+    }
+    constexpr DWORD kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER
+                                    | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!GetAce(access, index, &entry))
+            continue;
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+            continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & kReadOrChange) != 0 && !IsTrustedSid(&allowed->SidStart, user)) {
+            problem = open;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PrepareLdapLibrary(std::string&)
+{
+    return true;  // WLDAP32 reads no configuration
+}
+
+bool ChooseServers(LdapSettings& settings, std::string& problem)
+{
+    if (settings.transport == Transport::Local) {
+        problem = "tree " + settings.url + ": ldapi:// is not served on Windows, which has no local LDAP socket";
+        return false;
+    }
+    if (settings.serverUri.empty()) {
+        problem = "tree " + settings.url
+                  + ": the URL names no server, and on Windows no LDAP library configuration names one";
+        return false;
+    }
+    return true;
+}
+
+int OpenPrivateFile(const char* path, const std::string& where, std::string& problem)
+{
+    HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = where + "cannot open: " + WindowsError(GetLastError());
+        return -1;
+    }
+    if (!IsOwnFile(file, where, problem)) {
+        CloseHandle(file);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        problem = where + "cannot open";
+        CloseHandle(file);
+    }
+    return descriptor;
+}
+
+bool ReadStoredPassword(const char* target, Secret& password, std::string& problem)
+{
+    const std::string where = std::string("credential ") + target + ": ";
+    PCREDENTIALW credential = nullptr;
+    if (!CredReadW(WideText(target).c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+        const DWORD error = GetLastError();
+        problem = where + (error == ERROR_NOT_FOUND
+                               ? std::string("no generic credential of that name in the user's credential store "
+                                             "(cmdkey /generic:")
+                                     + target + " /user:NAME /pass)"
+                               : "cannot read it: " + WindowsError(error));
+        return false;
+    }
+    // cmdkey keeps the password as UTF-16 text; it is held as UTF-8, as a
+    // password file's.
+    const auto* text = reinterpret_cast<const wchar_t*>(credential->CredentialBlob);
+    const int length = static_cast<int>(credential->CredentialBlobSize / sizeof(wchar_t));
+    const int size = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
+    bool taken = size > 0 && password.Reserve(static_cast<std::size_t>(size));
+    if (taken) {
+        WideCharToMultiByte(CP_UTF8, 0, text, length, password.data(), size, nullptr, nullptr);
+        password.Resize(static_cast<std::size_t>(size));
+    }
+    SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
+    CredFree(credential);
+    if (!taken)
+        problem = where + (size > 0 ? "no memory to hold the password" : "the password is empty");
+    return taken;
+}

@@ -1,0 +1,9 @@
+// UTF-8, the text of the shared LDAP code, and UTF-16, the text of
+// Windows' own interfaces.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::wstring WideText(std::string_view text);
+std::string Utf8Text(const wchar_t* text);  // empty for nullptr

@@ -1,0 +1,125 @@
+// What the LDAP tests under Wine do on the Windows side, the way a user or
+// the system would:
+//   LDAPHELP credential TARGET USER PASSWORD   a generic credential, as cmdkey makes it
+//   LDAPHELP forget TARGET                     deletes it
+//   LDAPHELP trust CA.pem                      adds CA to the user's trusted roots
+//   LDAPHELP distrust CA.pem                   takes it (and any root of its name) away
+//   LDAPHELP certificate CERT.pem HOST         the client's certificate check of CERT
+//       for HOST; prints "accepted" or the check's words
+#include <windows.h>
+#include <wincred.h>
+#include <wincrypt.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/wide_text_win32.h"
+
+namespace {
+
+std::vector<BYTE> DerOfPemFile(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string pem = text.str();
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
+        return {};
+    std::vector<BYTE> der(size);
+    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr);
+    return der;
+}
+
+int WriteCredential(const char* target, const char* user, const char* password)
+{
+    std::wstring targetText = WideText(target);
+    std::wstring userText = WideText(user);
+    std::wstring passwordText = WideText(password);
+    CREDENTIALW credential{};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = targetText.data();
+    credential.UserName = userText.data();
+    credential.CredentialBlob = reinterpret_cast<BYTE*>(passwordText.data());
+    credential.CredentialBlobSize = static_cast<DWORD>(passwordText.size() * sizeof(wchar_t));
+    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    if (!CredWriteW(&credential, 0)) {
+        std::fprintf(stderr, "CredWriteW: %lu\n", GetLastError());
+        return 1;
+    }
+    return 0;
+}
+
+// The user's trusted roots (the registry's, where Wine keeps them), with the
+// CA added, or taken away together with every root of its name that an
+// earlier run left.
+int Trust(const char* caPath, bool trusted)
+{
+    const std::vector<BYTE> caDer = DerOfPemFile(caPath);
+    HCERTSTORE roots =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    PCCERT_CONTEXT ca = CertCreateCertificateContext(X509_ASN_ENCODING, caDer.data(), static_cast<DWORD>(caDer.size()));
+    bool done = roots != nullptr && ca != nullptr;
+    if (done && trusted) {
+        done = CertAddCertificateContextToStore(roots, ca, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    } else if (done) {
+        std::vector<PCCERT_CONTEXT> named;
+        for (PCCERT_CONTEXT stored = nullptr; (stored = CertEnumCertificatesInStore(roots, stored)) != nullptr;) {
+            if (CertCompareCertificateName(X509_ASN_ENCODING, &stored->pCertInfo->Subject, &ca->pCertInfo->Subject))
+                named.push_back(CertDuplicateCertificateContext(stored));
+        }
+        for (PCCERT_CONTEXT stored : named) {
+            done = CertDeleteCertificateFromStore(stored) && done;
+        }
+    }
+    if (!done)
+        std::fprintf(stderr, "cannot change the trusted roots: %lu\n", GetLastError());
+    if (ca != nullptr)
+        CertFreeCertificateContext(ca);
+    if (roots != nullptr)
+        CertCloseStore(roots, 0);
+    return done ? 0 : 1;
+}
+
+int CheckCertificate(const char* certificatePath, const char* host)
+{
+    const std::vector<BYTE> certificateDer = DerOfPemFile(certificatePath);
+    PCCERT_CONTEXT certificate = CertCreateCertificateContext(X509_ASN_ENCODING, certificateDer.data(),
+                                                              static_cast<DWORD>(certificateDer.size()));
+    if (certificate == nullptr) {
+        std::fprintf(stderr, "cannot read the certificate: %lu\n", GetLastError());
+        return 1;
+    }
+    std::string problem;
+    const Crypt32* crypt32 = LoadCrypt32(problem);
+    const std::optional<std::string> refused =
+        crypt32 != nullptr ? CertificateProblem(*crypt32, certificate, WideText(host)) : problem;
+    std::fputs(refused ? refused->c_str() : "accepted", stdout);
+    CertFreeCertificateContext(certificate);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "credential" && argc == 5)
+        return WriteCredential(argv[2], argv[3], argv[4]);
+    if (command == "forget" && argc == 3)
+        return CredDeleteW(WideText(argv[2]).c_str(), CRED_TYPE_GENERIC, 0) ? 0 : 1;
+    if (command == "trust" && argc == 3)
+        return Trust(argv[2], true);
+    if (command == "distrust" && argc == 3)
+        return Trust(argv[2], false);
+    if (command == "certificate" && argc == 4)
+        return CheckCertificate(argv[2], argv[3]);
+    std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | forget TARGET | trust CA | distrust CA | "
+               "certificate CERT HOST\n",
+               stderr);
+    return 2;
+}

@@ -1,0 +1,419 @@
+// KAVORINE.EXE under Wine against the LDAP tests' private slapd, through the
+// project's client libraries over Wine's own WLDAP32: the shared tables give
+// the same bytes as over LDAP on Linux and from the tree file; names,
+// values, TLS as this system allows it (Wine's WLDAP32 takes no certificate
+// check), binds from a password file and from the credential store, waits
+// within their bounds, and no LDAP library loaded by a tree-file run. The
+// certificate check itself runs in LDAPHELP.EXE, on certificates that the
+// test makes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/refusing_port.h"
+#include "wine_process.h"
+
+namespace {
+
+const std::string kProgram = KAVORINE_WINDOWS_BUILD_DIR "/bin/KAVORINE.EXE";
+const std::string kHelper = KAVORINE_WINDOWS_BUILD_DIR "/test-programs/LDAPHELP.EXE";
+// Longer than any bound that a test sets, shorter than the client's own.
+constexpr int kSecondsAllowed = 25;
+
+const char* const kUnverifiedWarning =
+    "warning: NWHOST_TLS=unverified: the server's certificate is not checked, and whoever can reach the "
+    "connection can pose as the server";
+const char* const kCannotCheck =
+    "this system cannot check the server's certificate (its LDAP client takes no certificate check), so TLS is "
+    "refused";
+
+// The one line of the client on standard error, as it arrives from Wine.
+std::string ClientLine(const std::string& url, const std::string& words)
+{
+    return WindowsLines(ClientErrorLine(url, words));
+}
+
+class WineLdap : public ProgramTest {
+protected:
+    static std::string Url() { return SharedServer().Setting("LDAP_URL"); }
+    static std::string TlsUrl() { return SharedServer().Setting("LDAPS_URL"); }
+
+    ProcessResult RunWine(const std::vector<std::string>& arguments, const std::vector<std::string>& settings)
+    {
+        return RunUnderWineWith(kProgram, arguments, Directory().string(), settings, kSecondsAllowed);
+    }
+
+    // A read as a user makes it here: over StartTLS without the certificate
+    // check, bound as the server's user with its password file.
+    static std::vector<std::string> BoundSettings(const std::string& url)
+    {
+        const PrivateSlapd& server = SharedServer();
+        return {"NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
+                "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
+    }
+
+    // The tree loaded and read bound; the warning of NWHOST_TLS=unverified,
+    // which every run that connects writes first, taken off standard error.
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override
+    {
+        SharedServer().Load(tree);
+        ProcessResult result = RunWine(arguments, BoundSettings(Url()));
+        const std::string warning = ClientLine(Url(), kUnverifiedWarning);
+        if (result.standardError.starts_with(warning))
+            result.standardError.erase(0, warning.size());
+        return result;
+    }
+
+    std::string Received(const std::string& text) const override { return WindowsLines(text); }
+
+    std::string NoSuchObjectError(const std::string& dn) const override
+    {
+        return ClientLine(Url(), "search of " + dn + ": No Such Object");
+    }
+
+    // A file of the test's own that holds `text`, by its Windows name. Wine
+    // gives a file the access list of its mode: 0600 allows its owner alone.
+    std::string WindowsFile(const std::string& name, const std::string& text, mode_t mode = 0600)
+    {
+        const std::filesystem::path path = Directory() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
+        return WindowsPath(path.string());
+    }
+
+    ProcessResult Helper(const std::vector<std::string>& arguments)
+    {
+        return RunUnderWineWith(kHelper, arguments, Directory().string(), {}, kSecondsAllowed);
+    }
+
+    // What the helper made in the Wine prefix (a trusted root, a credential),
+    // undone by the helper when the test ends, however it ends.
+    void UndoAtTheEnd(std::vector<std::string> undo) { undo_.push_back(std::move(undo)); }
+    void TearDown() override
+    {
+        for (const std::vector<std::string>& undo : undo_)
+            EXPECT_EQ(Helper(undo).exitStatus, 0) << undo.front();
+        ProgramTest::TearDown();
+    }
+
+private:
+    std::vector<std::vector<std::string>> undo_;
+};
+
+using WineLdapTables = WineLdap;
+
+TEST_F(WineLdapTables, WorkedExamplesOfTheReportLine)
+{
+    ExpectWorkedExamplesOfTheReportLine();
+}
+
+TEST_F(WineLdapTables, EndsOfTheRunWithoutFaults)
+{
+    ExpectEndsOfTheRunWithoutFaults();
+}
+
+TEST_F(WineLdapTables, EveryAttributeOfOneObjectInReportOrder)
+{
+    ExpectEveryAttributeOfOneObjectInReportOrder();
+}
+
+TEST_F(WineLdapTables, ObjectHoldingNoneOfTheRequestedAttributes)
+{
+    ExpectObjectHoldingNoneOfTheRequestedAttributes();
+}
+
+TEST_F(WineLdapTables, NotesOfEverySizeCrossTheStreamWhole)
+{
+    ExpectNotesOfEverySize();
+}
+
+TEST_F(WineLdapTables, LongValuesAreShownWhole)
+{
+    ExpectLongValuesShownWhole();
+}
+
+TEST_F(WineLdapTables, ValueFormsAtTheirEdges)
+{
+    ExpectValueFormsAtTheirEdges();
+}
+
+TEST_F(WineLdapTables, FirstValueOfEachMultiValuedAttribute)
+{
+    ExpectFirstValueOfEachMultiValuedAttribute();
+}
+
+TEST_F(WineLdapTables, SampleTree)
+{
+    ExpectRun(Run(kSampleTreeArguments, KAVORINE_SAMPLE_TREE), WindowsLines(kSampleTreeReport), 0);
+}
+
+// Names typed, typeless, relative to the URL's base DN and with escapes find
+// their object; a name of no object ends with -601 and the server's words.
+TEST_F(WineLdap, NamesFindTheirObject)
+{
+    const std::vector<std::string> escaped = {".CN=Word\\.Pro.OU=Apps.O=Acme", ".CN=Smith\\, John.OU=Apps.O=Acme",
+                                              ".CN=#1 \"Quoted\" <Angled>; Semi.OU=Apps.O=Acme"};
+    std::string objects = R"(".CN=WordPro.OU=Apps.O=Acme": {"App:Version String": "5.1"})";
+    for (std::size_t index = 0; index < escaped.size(); ++index)
+        objects += ", " + JsonString(escaped[index]) + R"(: {"App:Version String": "E)" + std::to_string(index) + "\"}";
+    SharedServer().Load(WriteTree(objects));
+    struct Case {
+        std::string baseDn;
+        std::string name;
+        std::string version;
+    };
+    std::vector<Case> cases = {
+        {"", ".CN=WordPro.OU=Apps.O=Acme", "5.1"}, {"", ".WordPro.Apps.Acme", "5.1"},
+        {"o=Acme", "WordPro.Apps", "5.1"},         {"ou=Apps,o=Acme", "CN=WordPro", "5.1"},
+    };
+    for (std::size_t index = 0; index < escaped.size(); ++index)
+        cases.push_back({"", escaped[index], "E" + std::to_string(index)});
+    for (const Case& read : cases) {
+        SCOPED_TRACE(read.name + " under " + read.baseDn);
+        std::vector<std::string> settings = BoundSettings(Url() + read.baseDn);
+        ProcessResult result = RunWine({read.name, "/V"}, settings);
+        EXPECT_EQ(result.standardOutput, WindowsLines("\n" + read.name + ",Ver," + read.version));
+        EXPECT_EQ(result.exitStatus, 0);
+    }
+    const ProcessResult missing = RunWine({".Nobody.Apps.Acme", "/V"}, BoundSettings(Url()));
+    ExpectRun(missing, WindowsLines("\nError! .Nobody.Apps.Acme- NWDSRead returned -601."), 1,
+              ClientLine(Url(), kUnverifiedWarning) + NoSuchObjectError("cn=Nobody,ou=Apps,o=Acme"));
+}
+
+// The notes of a mebibyte are read over plain LDAP: Wine's TLS does not
+// bring an answer that large within the bound.
+TEST_F(WineLdap, NotesOfAMebibyteAndAValueLargerThanTheResultCapacity)
+{
+    std::string notes;
+    for (int line = 1; notes.size() < (1u << 20); ++line)
+        notes += "Line " + std::to_string(line) + " of the notes.\r\n";
+    notes.resize(1u << 20);
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": "Notes", "App:Administrator Notes": )"
+                                       + JsonString(notes) + "}");
+    SharedServer().Load(tree);
+    ExpectRun(RunWine({".App1.OU.O", "/A", "/T"}, {"NWHOST_TREE=" + Url(), "NWHOST_TLS=off"}),
+              WindowsLines("\n.App1.OU.O,Admin," + notes + ",Title,Notes"), 0);
+    const std::string large =
+        WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": )" + JsonString(std::string(5000, 'C')) + "}");
+    const ProcessResult result = Run({".App1.OU.O", "/T"}, large);
+    EXPECT_EQ(result.standardOutput, WindowsLines("\nError! .App1.OU.O- NWDSRead returned -649."));
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+// Wine's WLDAP32 takes no certificate check: TLS is refused, before anything
+// reaches the server, unless the user chose to go without the check.
+TEST_F(WineLdap, TlsWithoutACertificateCheckIsRefusedUnlessChosen)
+{
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const struct {
+        std::string url;
+        std::string doing;
+    } urls[] = {{Url(), "StartTLS"}, {TlsUrl(), "TLS connection"}};
+    for (const auto& tls : urls) {
+        SCOPED_TRACE(tls.url);
+        std::vector<std::string> settings = BoundSettings(tls.url);
+        settings.erase(settings.begin() + 1);  // NWHOST_TLS as it comes: on
+        std::size_t logged = server.LogSize();
+        ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReadUnreachable), 1,
+                  ClientLine(tls.url, tls.doing + ": " + kCannotCheck));
+        EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos) << server.LogSince(logged);
+
+        logged = server.LogSize();
+        ExpectRun(RunWine(kBoundArguments, BoundSettings(tls.url)), WindowsLines(kBoundReport), 0,
+                  ClientLine(tls.url, kUnverifiedWarning));
+        const std::string log = server.LogSince(logged);
+        EXPECT_NE(log.find("TLS established"), std::string::npos) << log;
+        EXPECT_LT(log.find("TLS established"), log.find("BIND dn=")) << log;
+    }
+}
+
+TEST_F(WineLdap, TlsOffReadsPlainAndAnonymousOnly)
+{
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    std::size_t logged = server.LogSize();
+    // The Working Directory is for bound users only.
+    ExpectRun(RunWine(kBoundArguments, {"NWHOST_TREE=" + Url(), "NWHOST_TLS=off"}),
+              WindowsLines("\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,None"), 0);
+    std::string log = server.LogSince(logged);
+    EXPECT_EQ(log.find("STARTTLS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BIND dn="), std::string::npos) << log;
+
+    std::vector<std::string> bound = BoundSettings(Url());
+    bound[1] = "NWHOST_TLS=off";
+    logged = server.LogSize();
+    ExpectRun(RunWine(kBoundArguments, bound), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+              WindowsLines("NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never "
+                           "sent unprotected\n"));
+    EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
+}
+
+// Settings that the client refuses on Windows before it connects, each with
+// one line.
+TEST_F(WineLdap, SettingsThatWindowsRefuses)
+{
+    const std::string url = Url();
+    const std::string user = "NWHOST_USER=" + SharedServer().Setting("USER_DN");
+    const std::string passwordFile = "NWHOST_PASSWORD_FILE=" + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"));
+    const std::string target = "kavorine-test-none-" + std::to_string(getpid());
+    const std::string readable = WindowsFile("readable-password", "secret\n", 0644);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
+         "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
+        {{"NWHOST_TREE=ldap:///o=Acme"},
+         "tree ldap:///o=Acme: the URL names no server, and on Windows no LDAP library configuration names one"},
+        {{"NWHOST_TREE=" + url, "NWHOST_TLS=maybe"}, "NWHOST_TLS takes \"on\", \"off\" or \"unverified\""},
+        {{"NWHOST_TREE=" + url, user}, "NWHOST_USER goes with NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL"},
+        {{"NWHOST_TREE=" + url, user, passwordFile, "NWHOST_CREDENTIAL=" + target},
+         "NWHOST_PASSWORD_FILE and NWHOST_CREDENTIAL: one of them, not both"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_PASSWORD_FILE=" + readable},
+         "password file " + readable
+             + ": others can read or change it; its access list must allow the user, SYSTEM and the Administrators "
+               "alone"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + target},
+         "credential " + target + ": no generic credential of that name in the user's credential store (cmdkey "
+             "/generic:" + target + " /user:NAME /pass)"},
+    };
+    PrivateSlapd& server = SharedServer();
+    for (const auto& [settings, words] : cases) {
+        SCOPED_TRACE(words);
+        const std::size_t logged = server.LogSize();
+        ExpectRun(RunWine(kBoundArguments, settings), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+                  WindowsLines("NetWare host client: " + words + "\n"));
+        EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
+    }
+}
+
+// A bind with the user's password and with a wrong one (-669), the password
+// from a file and from a generic credential of the user's credential store.
+TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
+{
+    SharedServer().Load(KAVORINE_SAMPLE_TREE);
+    std::ifstream passwordFile(SharedServer().Setting("USER_PASSWORD_FILE"));
+    std::string password;
+    std::getline(passwordFile, password);
+    const std::string target = "kavorine-test-" + std::to_string(getpid());
+    const std::string wrongRead = WindowsLines("\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -669.");
+    const std::string wrongWords = "bind as " + SharedServer().Setting("USER_DN") + ": Invalid Credentials";
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right password" : "wrong password");
+        const std::string given = right ? password : password + "x";
+        std::vector<std::string> fromFile = BoundSettings(Url());
+        fromFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password", given + "\r\n");
+        std::vector<std::string> fromStore = BoundSettings(Url());
+        fromStore[3] = "NWHOST_CREDENTIAL=" + target;
+        ASSERT_EQ(Helper({"credential", target, SharedServer().Setting("USER_DN"), given}).exitStatus, 0);
+        if (right)
+            UndoAtTheEnd({"forget", target});
+        for (const auto& settings : {fromFile, fromStore}) {
+            const std::string warning = ClientLine(Url(), kUnverifiedWarning);
+            if (right)
+                ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReport), 0, warning);
+            else
+                ExpectRun(RunWine(kBoundArguments, settings), wrongRead, 1, warning + ClientLine(Url(), wrongWords));
+        }
+        std::filesystem::remove(Directory() / "password");
+    }
+}
+
+// Nothing listening, and a server that accepts and never answers, over
+// StartTLS and ldaps: the run ends with -625 within the bounds that the
+// settings give (a second to connect, two for each operation).
+TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
+{
+    const RefusingPort refusing;
+    const std::string nowhere = "ldap://127.0.0.1:" + std::to_string(refusing.Port()) + "/";
+    std::vector<std::string> settings = BoundSettings(nowhere);
+    settings[1] = "NWHOST_TLS=off";
+    settings.resize(2);
+    ProcessResult result = RunWine(kBoundArguments, settings);
+    EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
+    EXPECT_EQ(result.exitStatus, 1);
+
+    // Wine's StartTLS gives up on its own within the bound; its ldaps
+    // handshake waits in the bind until the client's bound ends it.
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const struct {
+        std::string url;
+        std::string words;  // of the line, or its beginning alone where the words are Wine's
+        bool whole;
+    } stoppedRuns[] = {
+        {Url(), "StartTLS: ", false},
+        {TlsUrl(), "bind as " + server.Setting("USER_DN") + ": no answer within 3 s\n", true},
+    };
+    for (const auto& run : stoppedRuns) {
+        SCOPED_TRACE(run.url);
+        std::vector<std::string> stopped = BoundSettings(run.url);
+        stopped.push_back("LDAPNETWORK_TIMEOUT=1");
+        stopped.push_back("LDAPTIMEOUT=2");
+        const PausedServer paused(server);
+        result = RunWine(kBoundArguments, stopped);
+        EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
+        EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+        const std::string lines =
+            ClientLine(run.url, kUnverifiedWarning) + WindowsLines("NetWare host client: " + run.url + ": " + run.words);
+        if (run.whole)
+            EXPECT_EQ(result.standardError, lines);
+        else
+            EXPECT_TRUE(result.standardError.starts_with(lines)) << result.standardError;
+    }
+}
+
+// The LDAP library and the certificate checks are loaded for an LDAP tree
+// alone, as the modules that Wine loads for the process show.
+TEST_F(WineLdap, ATreeFileRunLoadsNoLdapLibrary)
+{
+    const std::string tree = WindowsPath(WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": "Mail"})"));
+    const ProcessResult fromFile = RunWine({".App1.OU.O", "/T"}, {"NWHOST_TREE=" + tree, "WINEDEBUG=+loaddll"});
+    EXPECT_EQ(fromFile.exitStatus, 0);
+    EXPECT_NE(fromFile.standardError.find("CALWIN32.DLL"), std::string::npos) << fromFile.standardError;
+    for (const char* library : {"wldap32.dll", "crypt32.dll"})
+        EXPECT_EQ(fromFile.standardError.find(library), std::string::npos) << fromFile.standardError;
+    const ProcessResult overLdap =
+        RunWine({".App1.OU.O", "/T"}, {"NWHOST_TREE=" + Url(), "NWHOST_TLS=off", "WINEDEBUG=+loaddll"});
+    EXPECT_NE(overLdap.standardError.find("wldap32.dll"), std::string::npos) << overLdap.standardError;
+}
+
+// The client's check of a server's certificate, by Windows' chain and SSL
+// server policy, with the test's CA among the user's trusted roots.
+TEST_F(WineLdap, TheCertificateCheckSaysWhichCheckFailed)
+{
+    const std::filesystem::path certificates = Directory() / "certificates";
+    ASSERT_EQ(RunProcess({{"bash", KAVORINE_SOURCE_DIR "/tests/ldap/make-test-certificates.sh", certificates.string(),
+                           "localhost"}})
+                  .exitStatus,
+              0);
+    const std::string ca = WindowsPath((certificates / "ca.pem").string());
+    UndoAtTheEnd({"distrust", ca});
+    ASSERT_EQ(Helper({"trust", ca}).exitStatus, 0);
+    const std::string refused = "the server's certificate was refused: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"good", "accepted"},
+        {"unknown-ca", refused + "it is not signed by a CA that the Windows user trusts"},
+        {"self-signed", refused + "it is not signed by a CA that the Windows user trusts"},
+        {"wrong-name", refused + "it does not name the host localhost"},
+        {"expired", refused + "it has expired or is not valid yet"},
+        {"not-yet-valid", refused + "it has expired or is not valid yet"},
+    };
+    for (const auto& [certificate, words] : cases) {
+        const std::string path = WindowsPath((certificates / (std::string(certificate) + ".pem")).string());
+        EXPECT_EQ(Helper({"certificate", path, "localhost"}).standardOutput, words) << certificate;
+    }
+    const std::string good = WindowsPath((certificates / "good.pem").string());
+    EXPECT_EQ(Helper({"certificate", good, "other.example"}).standardOutput,
+              refused + "it does not name the host other.example");
+    // The same certificate, once its CA is no longer trusted.
+    ASSERT_EQ(Helper({"distrust", ca}).exitStatus, 0);
+    EXPECT_EQ(Helper({"certificate", good, "localhost"}).standardOutput,
+              refused + "it is not signed by a CA that the Windows user trusts");
+}
+
+}  // namespace
