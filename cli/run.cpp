@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "cli/name_lines.h"
 #include "cli/usage.h"
 #include "directory/context.h"
 #include "directory/extraction.h"
@@ -63,24 +65,32 @@ int RequestAttributes(const ClientOperations& client, const DirectoryContext& co
     return 0;
 }
 
+enum ObjectOutcome {
+    kObjectRead,    // the slots hold what came back
+    kObjectFailed,  // message printed; a later object may still be read
+    kRunEnds,       // message printed; no later object can be read
+};
+
 // Reads the object and extracts what came back, reading on while the client
-// holds results back. Returns 0, or 1 after a message.
-int ReadRequestedAttributes(const ClientOperations& client, const DirectoryContext& context,
-                            const char* objectName, char* attributeName, AttributeSlots& slots)
+// holds results back.
+ObjectOutcome ReadRequestedAttributes(const ClientOperations& client, const DirectoryContext& context,
+                                      const char* objectName, char* attributeName, AttributeSlots& slots)
 {
     std::int32_t iterationValue = kNoMoreIterations;
     do {
         const int outcome = ReadObjectAttributes(client, context, iterationValue, objectName);
+        if (outcome == kReadServerLost)
+            return kRunEnds;
         if (outcome == kReadFailed)
-            return 1;
+            return kObjectFailed;
         if (outcome == kReadFoundNothing)
-            return 0;
+            return kObjectRead;
         const std::uint32_t count =
             CountReturnedAttributes(client, context.contextHandle, context.resultBuffer, objectName);
         if (ExtractAttributeValues(client, context, objectName, attributeName, count, slots) != 0)
-            return 1;
+            return kObjectFailed;
     } while (iterationValue != kNoMoreIterations);
-    return 0;
+    return kObjectRead;
 }
 
 // Everything between the buffer set-up and the teardown.
@@ -90,15 +100,64 @@ int RequestReadAndReport(const ClientOperations& client, const DirectoryContext&
     char attributeName[kNameSize] = {};
     if (RequestAttributes(client, context, objectName, attributeName, argc, argv, slots) != 0)
         return 1;
-    if (ReadRequestedAttributes(client, context, objectName, attributeName, slots) != 0)
+    if (ReadRequestedAttributes(client, context, objectName, attributeName, slots) != kObjectRead)
         return 1;
     PrintReport(objectName, slots);
     return 0;
 }
 
+// Checks a line of the list and copies it into `objectName`. Returns false
+// after its message when the line cannot be an object's name.
+bool TakeNameLine(const std::string& line, char* objectName)
+{
+    if (line.find('\0') != std::string::npos) {
+        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
+        return false;
+    }
+    if (line.size() >= kNameSize) {
+        std::printf("\nError! %s- Object name is too long.", line.c_str());
+        return false;
+    }
+    std::snprintf(objectName, kNameSize, "%s", line.c_str());
+    return true;
+}
+
+// The names form: the request holds the switches' names once for all objects;
+// then each line of `names` is read, reported and flushed before the next one
+// is read. `listName` ("-") names the list in the messages of the switch loop.
+int ReportEachListedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
+                           int argc, const char* const* argv, std::FILE* names, AttributeSlots& slots)
+{
+    char attributeName[kNameSize] = {};
+    if (RequestAttributes(client, context, listName, attributeName, argc, argv, slots) != 0)
+        return 1;
+    const AttributeSlots requested = slots;
+
+    int status = 0;
+    std::string line;
+    while (ReadNameLine(names, line)) {
+        if (line.empty())
+            continue;
+        char objectName[kNameSize];
+        ObjectOutcome outcome = kObjectFailed;
+        if (TakeNameLine(line, objectName)) {
+            slots = requested;
+            outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
+            if (outcome == kObjectRead)
+                PrintReport(objectName, slots);
+        }
+        std::fflush(stdout);
+        if (outcome != kObjectRead)
+            status = 1;
+        if (outcome == kRunEnds)
+            break;
+    }
+    return status;
+}
+
 }  // namespace
 
-int RunKavorine(int argc, const char* const* argv, const ClientOperations& client)
+int RunKavorine(int argc, const char* const* argv, const ClientOperations& client, std::FILE* names)
 {
     AttributeSlots slots{};
     DirectoryContext context;
@@ -127,7 +186,9 @@ int RunKavorine(int argc, const char* const* argv, const ClientOperations& clien
 
     if (PrepareReadBuffers(client, context, objectName) != 0)
         return 1;
-    const int status = RequestReadAndReport(client, context, objectName, argc, argv, slots);
+    const bool listed = std::strcmp(objectName, "-") == 0;
+    const int status = listed ? ReportEachListedObject(client, context, objectName, argc, argv, names, slots)
+                              : RequestReadAndReport(client, context, objectName, argc, argv, slots);
     ReleaseDirectoryContext(client, context);
     return status;
 }

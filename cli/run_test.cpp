@@ -336,4 +336,228 @@ TEST_F(RunSequence, WorkedExamplesOfTheReportLine)
     }
 }
 
+// The names form: argument 1 "-", one object name per line of standard input.
+const std::vector<std::string> kListSwitches = {"/T", "/P", "/I", "/G", "/A"};
+
+FakeAttribute Caption(const std::string& text)
+{
+    return {"App:Caption", kFakeString, {text}};
+}
+
+FakeAttribute Path(const std::string& text)
+{
+    return {"App:Path", kFakeCounted, {text}};
+}
+
+struct ListedObject {
+    std::string name;
+    std::vector<FakeAttribute> held;  // what its one read answers
+    NWStatus readFailure = 0;         // or the status its read fails with
+};
+
+// Objects that one run each reports or refuses in its own way; the second holds
+// none of the first one's values.
+const std::vector<ListedObject> kListedObjects = {
+    {".CN=WordPro.OU=Apps.O=Acme", {Caption("Word Processor"), Path("F:\\APPS\\WP.EXE"), Notes()}},
+    {".CN=Calc.OU=Apps.O=Acme", {Guid()}},
+    {".CN=Gone.OU=Apps.O=Acme", {}, -601},
+    {".CN=Empty.OU=Apps.O=Acme", {}},
+    {".CN=Secret.OU=Apps.O=Acme", {}, -672},
+    {"%s%n%x", {{"App:Icon Order", kFakeInteger, {"7"}}, Caption("%d%s")}},
+    {std::string(259, 'N'), {Path("P")}},
+};
+
+TEST_F(RunSequence, EachNameOfAListGivesTheBytesOfItsOwnRunInInputOrder)
+{
+    std::string alone;
+    std::string names;
+    std::vector<std::vector<FakeAttribute>> reads;
+    FakeClient listing;
+    listing.notes = "note";
+    int read = 0;
+    for (const ListedObject& object : kListedObjects) {
+        FakeClient single;
+        single.notes = listing.notes;
+        single.results = {object.held};
+        std::vector<std::string> arguments = {object.name};
+        arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
+        ++read;
+        if (object.readFailure != 0) {
+            single.Fail("NWDSRead", object.readFailure);
+            listing.Fail("NWDSRead", object.readFailure, read);
+        } else {
+            reads.push_back(object.held);
+        }
+        alone += RunWith(single, arguments).printed;
+        names += object.name + "\n";
+    }
+    ServeOneReadEach(listing, reads);
+
+    std::vector<std::string> arguments = {"-"};
+    arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
+    const RunOutput run = RunWithNames(listing, arguments, names);
+    EXPECT_EQ(run.printed, alone);
+    EXPECT_EQ(run.status, 1) << "two objects got no report line";
+    EXPECT_EQ(listing.CallsTo("NWDSPutAttrName").size(), kListSwitches.size()) << "the request is made once";
+    EXPECT_EQ(std::vector<std::string>(listing.calls.end() - 4, listing.calls.end()), kTeardown);
+}
+
+TEST_F(RunSequence, EveryObjectOfAListReportedGivesStatus0AndOneTeardownAfterTheLast)
+{
+    ServeOneReadEach(fake, {{Guid()}, {}, {Caption("Calc")}});
+    const RunOutput run = RunWithNames(fake, {"-", "/G", "/T"}, ".A.O\n.B.O\n.C.O\n");
+    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + ",Title,None\n.B.O,GUID,None,Title,None\n.C.O,GUID,None,Title,Calc");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(fake.Releases(), kTeardown);
+    const std::vector<std::string> lastObjectAndTeardown = {
+        "NWDSRead(112,.C.O,1,0,17,-1,18)", "NWDSGetAttrCount(112,18)", "NWDSGetAttrName(112,18)",
+        "NWDSComputeAttrValSize(112,18,3)", "NWDSGetAttrVal(112,18,3)", "FreeBuffer(18)",
+        "FreeBuffer(17)", "FreeContext(112)", "FreeUnicodeTables()"};
+    EXPECT_EQ(std::vector<std::string>(fake.calls.end() - 9, fake.calls.end()), lastObjectAndTeardown);
+}
+
+TEST_F(RunSequence, AFailureOfOneObjectInTheMiddleOfAListLetsTheNextOneBeRead)
+{
+    struct Case {
+        const char* title;
+        std::function<void(FakeClient&)> script;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a value cannot be fetched", [](FakeClient& f) { f.Fail("NWDSGetAttrVal", -1, 2); },
+         "\nError! .B.O- NWDSGetAttrVal returned FFFFFFFF."},
+        {"its size cannot be computed", [](FakeClient& f) { f.Fail("NWDSComputeAttrValSize", 0x89FE, 2); },
+         "\nError! .B.O- NWDSComputeAttrValSize returned 89FE."},
+        {"no memory for a value", [](FakeClient&) { fake_memory::FailBlock(2); },
+         "\nError! .B.O- Not enough memory."},
+        {"its name cannot be fetched", [](FakeClient& f) { f.Fail("NWDSGetAttrName", -1, 2); },
+         "\nError! .B.O- NWDSGetAttrName returned FFFFFFFF."},
+        {"the read fails", [](FakeClient& f) { f.Fail("NWDSRead", -601, 2); },
+         "\nError! .B.O- NWDSRead returned -601."},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.title);
+        FakeClient client;
+        fake_memory::Reset();
+        ServeOneReadEach(client, {{Guid()}, {Guid()}, {Guid()}});
+        failure.script(client);
+        const RunOutput run = RunWithNames(client, {"-", "/G"}, ".A.O\n.B.O\n.C.O\n");
+        EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + failure.message + "\n.C.O,GUID," + kGuid);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(client.Releases(), kTeardown);
+        EXPECT_EQ(fake_memory::BlocksHeld(), 0);
+    }
+}
+
+TEST_F(RunSequence, ANotesStreamThatCannotBeOpenedConcernsItsObjectOnly)
+{
+    ServeOneReadEach(fake, {{Notes()}, {Notes()}});
+    fake.notes = "n";
+    fake.Fail("OpenStream", -765);
+    const RunOutput run = RunWithNames(fake, {"-", "/A"}, ".A.O\n.B.O\n");
+    EXPECT_EQ(run.printed, "\nError! .A.O-  FFFFFD03\n.B.O,Admin,n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(RunSequence, ALostServerEndsTheListAfterItsMessageAndTheTeardown)
+{
+    ServeOneReadEach(fake, {{Guid()}, {Guid()}});
+    fake.Fail("NWDSRead", -625, 2);
+    long unread = 0;
+    const RunOutput run = RunWithNames(fake, {"-", "/G"}, ".A.O\n.B.O\n.C.O\n", &unread);
+    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + "\nError! .B.O- NWDSRead returned -625.");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.CallsTo("NWDSRead").size(), 2u);
+    EXPECT_EQ(unread, 5) << "the line after it is not read";
+    EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
+TEST_F(RunSequence, WhatEndsAListBeforeItsFirstNameIsRead)
+{
+    struct Case {
+        const char* title;
+        std::function<void(FakeClient&)> script;
+        std::vector<std::string> arguments;
+        std::string printed;
+        std::vector<std::string> releases;
+    };
+    const std::vector<Case> cases = {
+        {"no switch", [](FakeClient&) {}, {"-"}, "\nError! -- Must specify a parameter.", {}},
+        {"an argument is no switch", [](FakeClient&) {}, {"-", "/G", "/X"},
+         "\nError! -- Parameter /X is invalid.", kTeardown},
+        {"a help word after it", [](FakeClient&) {}, {"-", "/?"}, "\nError! -- Parameter /? is invalid.",
+         kTeardown},
+        {"a second -", [](FakeClient&) {}, {"-", "-"}, "\nError! -- Parameter - is invalid.", kTeardown},
+        {"adding a name fails", [](FakeClient& f) { f.Fail("NWDSPutAttrName", -1, 2); }, {"-", "/G", "/T"},
+         "\nError! --  NWDSPutAttrName returned FFFFFFFF.", kTeardown},
+        {"the result buffer cannot be had", [](FakeClient& f) { f.Fail("NWDSAllocBuf", -150, 2); },
+         {"-", "/G"}, "\nError! -- NWDSAllocBuf returned FFFFFF6A.", {"FreeBuffer(17)", "FreeContext(112)", "FreeUnicodeTables()"}},
+        {"the client does not start", [](FakeClient& f) { f.Fail("NWCallsInit", 0x8800); }, {"-", "/G"},
+         "\nNWCallsInit returned 8800", {}},
+    };
+    const std::string names = ".A.O\n";
+    for (const Case& end : cases) {
+        SCOPED_TRACE(end.title);
+        FakeClient client;
+        end.script(client);
+        long unread = 0;
+        const RunOutput run = RunWithNames(client, end.arguments, names, &unread);
+        EXPECT_EQ(run.printed, end.printed);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(client.Releases(), end.releases);
+        EXPECT_EQ(unread, static_cast<long>(names.size())) << "no line is read";
+        EXPECT_TRUE(client.CallsTo("NWDSRead").empty());
+    }
+}
+
+TEST_F(RunSequence, LinesOfTheListOfNames)
+{
+    const std::string tooLong(260, 'L');
+    const std::string longest(259, 'N');
+    struct Case {
+        const char* title;
+        std::string input;
+        std::vector<std::string> read;  // the names read, in order
+        std::string messages;           // what is printed besides their report lines
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"LF", ".A.O\n.B.O\n", {".A.O", ".B.O"}, "", 0},
+        {"CR LF", ".A.O\r\n.B.O\r\n", {".A.O", ".B.O"}, "", 0},
+        {"empty lines, CR LF ones too", "\n.A.O\n\n\r\n.B.O\n\n", {".A.O", ".B.O"}, "", 0},
+        {"a last line without its line end", ".A.O\n.B.O", {".A.O", ".B.O"}, "", 0},
+        {"a last CR without LF stays in the name", ".A.O\r", {".A.O\r"}, "", 0},
+        {"a CR inside a line stays in the name", ".A\r.O\n", {".A\r.O"}, "", 0},
+        {"spaces stay", " .A.O \n", {" .A.O "}, "", 0},
+        {"no line at all", "", {}, "", 0},
+        {"only empty lines", "\n\r\n", {}, "", 0},
+        {"259 bytes", longest + "\n", {longest}, "", 0},
+        {"a too-long line between two names", ".A.O\n" + tooLong + "\r\n.B.O\n", {".A.O", ".B.O"},
+         "\nError! " + tooLong + "- Object name is too long.", 1},
+        {"a zero byte", std::string(".A.O\n.X\0Y.O\n.B.O\n", 16), {".A.O", ".B.O"},
+         "\nError! .X- Object name holds a zero byte.", 1},
+    };
+    for (const Case& lines : cases) {
+        SCOPED_TRACE(lines.title);
+        FakeClient client;
+        ServeOneReadEach(client, std::vector<std::vector<FakeAttribute>>(lines.read.size(), {Guid()}));
+        const RunOutput run = RunWithNames(client, {"-", "/G"}, lines.input);
+        std::vector<std::string> reads;
+        std::string reports;
+        for (const std::string& name : lines.read) {
+            reads.push_back("NWDSRead(112," + name + ",1,0,17,-1,18)");
+            reports += "\n" + name + ",GUID," + kGuid;
+        }
+        EXPECT_EQ(client.CallsTo("NWDSRead"), reads);
+        std::string printed = run.printed;
+        if (const std::size_t message = lines.messages.empty() ? std::string::npos : printed.find(lines.messages);
+            message != std::string::npos)
+            printed.erase(message, lines.messages.size());
+        EXPECT_EQ(printed, reports);
+        EXPECT_EQ(run.printed.size(), reports.size() + lines.messages.size());
+        EXPECT_EQ(run.status, lines.status);
+        EXPECT_EQ(client.Releases(), kTeardown);
+    }
+}
+
 }  // namespace

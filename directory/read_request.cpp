@@ -24,7 +24,7 @@ int ReadObjectAttributes(const ClientOperations& client, const DirectoryContext&
         return kReadFoundNothing;
     if (status != 0) {
         std::printf("\nError! %s- NWDSRead returned %d.", objectName, static_cast<int>(status));
-        return kReadFailed;
+        return status == kTransportFailure ? kReadServerLost : kReadFailed;
     }
     return kReadDone;
 }

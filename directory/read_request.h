@@ -9,6 +9,7 @@ enum ReadOutcome {
     kReadDone = 0,
     kReadFailed = 1,        // message printed
     kReadFoundNothing = 2,  // the object holds none of the requested attributes
+    kReadServerLost = 3,    // message printed; the client reaches no server
 };
 
 // Returns 0 when the name was added, 1 after its message.

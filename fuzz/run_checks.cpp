@@ -80,7 +80,9 @@ void RequireSoundEnd(const WatchedRun& run)
     std::string_view last;
     for (std::size_t call = firstRelease; call > 0 && last.empty(); --call)
         last = PrintedBetween(run, call - 1, call);
-    if (run.status == 0)
+    if (run.status == 0 && run.objectName == "-")
+        Require(last.empty(), "status 0 of a list without names, yet something printed");
+    else if (run.status == 0)
         Require(IsReportLine(last, run.objectName), "status 0 without a report line last");
     else
         Require(last.starts_with("\nError! " + run.objectName + "- "), "status 1 without an error message last");

@@ -22,5 +22,6 @@ void Require(bool holds, const char* breach);
 // releases ends its printing before them with the report line, which starts
 // with a line feed and the object name, and status 0, or with an error message
 // about the object and status 1; once the releases have begun, only releases
-// follow and nothing is printed.
+// follow and nothing is printed. With "-" (names from standard input, which
+// the targets leave empty) a run of status 0 prints nothing.
 void RequireSoundEnd(const WatchedRun& run);

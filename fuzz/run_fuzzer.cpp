@@ -3,6 +3,7 @@
 // must always hold and aborts on a breach.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "fuzz/watched_client.h"
 
 namespace {
+
+// The standard input of a run with "-": no names, never the fuzzer's own
+// standard input.
+std::FILE* NoNames()
+{
+    static std::FILE* const empty = std::fopen("/dev/null", "r");
+    return empty;
+}
 
 // A larger value block than this cannot be had, as on a machine whose memory
 // is used up.
@@ -85,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartCapture();
     if (script.largestAllocation)
         fake_memory::FailAllocationsAbove(*script.largestAllocation);
-    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched);
+    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, NoNames());
     fake_memory::StopFailingAllocations();
     run.output = EndCapture();
 

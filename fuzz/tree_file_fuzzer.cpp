@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@
 #include "fuzz/watched_client.h"
 
 namespace {
+
+// The standard input of a run with "-": no names, never the fuzzer's own
+// standard input.
+std::FILE* NoNames()
+{
+    static std::FILE* const empty = std::fopen("/dev/null", "r");
+    return empty;
+}
 
 constexpr std::size_t kLargestBlock = std::size_t{1} << 16;
 constexpr std::size_t kObjectsRead = 2;
@@ -70,12 +79,13 @@ void RunOnTree(const Tree& tree, const std::string& objectName, const std::size_
     run.objectName = objectName;
     run.calls.reserve(64);
     const ClientOperations watched = WatchedClient(host, run.calls);
+    std::FILE* const names = NoNames();  // opened before the count of free descriptors
     const int freeBefore = LowestFreeDescriptor();
 
     StartCapture();
     if (allocationLimit != nullptr)
         fake_memory::FailAllocationsAbove(*allocationLimit);
-    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched);
+    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, names);
     fake_memory::StopFailingAllocations();
     run.output = EndCapture();
 

@@ -21,6 +21,9 @@ using NWStreamHandle = std::intptr_t;   // an operating-system file handle
 // What the client answers on a read of an object that holds none of the
 // requested attributes.
 inline constexpr NWStatus kNoSuchAttribute = -603;
+// The client reaches no server: none to be had, or the connection lost and not
+// made again.
+inline constexpr NWStatus kTransportFailure = -625;
 
 // The iteration value of a read that holds nothing back.
 inline constexpr std::int32_t kNoMoreIterations = -1;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/run.h"
@@ -14,7 +16,7 @@ struct RunOutput {
     int status;
 };
 
-inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments)
+inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments, std::FILE* names = stdin)
 {
     arguments.insert(arguments.begin(), "KAVORINE");
     std::vector<const char*> argv;
@@ -24,8 +26,35 @@ inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments)
 
     const ClientOperations client = InstallFakeClient(fake);
     testing::internal::CaptureStdout();
-    const int status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), client);
+    const int status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), client, names);
     return {testing::internal::GetCapturedStdout(), status};
+}
+
+// The run with these bytes as its standard input. `unread` receives how many
+// of them the run left unread.
+inline RunOutput RunWithNames(FakeClient& fake, std::vector<std::string> arguments, const std::string& names,
+                              long* unread = nullptr)
+{
+    std::FILE* input = std::tmpfile();
+    EXPECT_NE(input, nullptr);
+    if (input == nullptr)
+        return {"", -1};
+    std::fwrite(names.data(), 1, names.size(), input);
+    std::rewind(input);
+    const RunOutput run = RunWith(fake, std::move(arguments), input);
+    if (unread != nullptr)
+        *unread = static_cast<long>(names.size()) - std::ftell(input);
+    std::fclose(input);
+    return run;
+}
+
+// One read result for each object of a list (up to 100 reads), none held
+// back behind another.
+inline void ServeOneReadEach(FakeClient& fake, std::vector<std::vector<FakeAttribute>> results)
+{
+    for (int read = 1; read <= 100; ++read)
+        fake.iterationValues[read] = kNoMoreIterations;
+    fake.results = std::move(results);
 }
 
 // The releases of a run that got past the buffer set-up.

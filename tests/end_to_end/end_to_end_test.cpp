@@ -14,7 +14,8 @@
 namespace {
 
 ProcessResult RunKavorine(const std::vector<std::string>& arguments, const std::optional<std::string>& tree,
-                          const std::optional<rlim_t>& addressSpaceLimit = std::nullopt)
+                          const std::optional<rlim_t>& addressSpaceLimit = std::nullopt,
+                          const std::optional<std::string>& input = std::nullopt)
 {
     ProcessRun run{{KAVORINE_PROGRAM}};
     run.command.insert(run.command.end(), arguments.begin(), arguments.end());
@@ -22,6 +23,7 @@ ProcessResult RunKavorine(const std::vector<std::string>& arguments, const std::
     if (tree)
         run.settings = {"NWHOST_TREE=" + *tree};
     run.addressSpaceLimit = addressSpaceLimit;
+    run.standardInput = input;
     return RunProcess(run);
 }
 
@@ -31,7 +33,39 @@ protected:
     {
         return RunKavorine(arguments, tree);
     }
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::string& input) override
+    {
+        return RunKavorine(arguments, tree, std::nullopt, input);
+    }
 };
+
+TEST_F(EndToEnd, EachNameOnStandardInputAsItsOwnRun)
+{
+    ExpectEachListedNameAsItsOwnRun();
+}
+
+// The program reads its names as they come and shows each object's output
+// before it reads the next name: a shell writes the second name only once it
+// has received the first object's report line, waiting 10 s at most for it.
+TEST_F(EndToEnd, EachObjectShownBeforeTheNextNameIsRead)
+{
+    const std::string name = ".CN=WordPro.OU=Apps.O=Acme";
+    const std::string report = "\n" + name + ",Title,Word Processor";
+    const char* const conversation = R"(coproc KAVORINE { exec "$0" - /T; }
+program=$KAVORINE_PID
+printf '%s\n' "$1" >&"${KAVORINE[1]}"
+IFS= read -r -d '' -t 10 -N "$2" first <&"${KAVORINE[0]}" || exit 3
+printf '%s' "$first"
+printf '%s\n' "$1" >&"${KAVORINE[1]}"
+eval "exec ${KAVORINE[1]}>&-"
+cat <&"${KAVORINE[0]}"
+wait "$program")";
+    ProcessRun run{{"bash", "-c", conversation, KAVORINE_PROGRAM, name, std::to_string(report.size())}};
+    run.notInherited = {"NWHOST_TREE"};
+    run.secondsAllowed = 30;
+    ExpectRun(RunProcess(run), report + report, 0);
+}
 
 TEST_F(EndToEnd, WorkedExamplesOfTheReportLine)
 {

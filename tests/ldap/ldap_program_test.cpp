@@ -77,6 +77,7 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
         process.notInherited.push_back(name);
     }
     process.secondsAllowed = kSecondsAllowed;
+    process.standardInput = run.standardInput;
     return RunProcess(process);
 }
 
@@ -110,6 +111,15 @@ ProcessResult LdapProgramTest::Run(const std::vector<std::string>& arguments, co
 {
     SharedServer().Load(tree);
     return RunAgainstLdap(BoundRun(arguments), Directory());
+}
+
+ProcessResult LdapProgramTest::RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                                            const std::string& input)
+{
+    SharedServer().Load(tree);
+    LdapRun run = BoundRun(arguments);
+    run.standardInput = input;
+    return RunAgainstLdap(run, Directory());
 }
 
 std::string LdapProgramTest::NoSuchObjectError(const std::string& dn) const

@@ -30,6 +30,7 @@ struct LdapRun {
     bool shortTimeouts = false;               // LDAPNETWORK_TIMEOUT=1, LDAPTIMEOUT=2
     std::vector<std::string> settings = {};   // NAME=value, each in place of any other NAME
     std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
+    std::optional<std::string> standardInput = {};  // /dev/null when none
 };
 
 // The program run in `directory` with the settings of `run` and no other
@@ -55,6 +56,8 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
 class LdapProgramTest : public ProgramTest {
 protected:
     ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override;
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::string& input) override;
     std::string NoSuchObjectError(const std::string& dn) const override;
 
     // That run against the shared server, its tree loaded already.

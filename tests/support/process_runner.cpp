@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,12 +71,40 @@ int MillisecondsLeft(const std::optional<std::chrono::steady_clock::time_point>&
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Reads both pipes to their ends, whichever the child fills first; a child
-// still running at the deadline is killed, and what it wrote is kept.
-void CollectOutput(int outputPipe, int errorPipe, pid_t child,
+// Writes what the pipe takes of `rest` and drops it from `rest`. Returns false
+// when the pipe is to be closed: all written, or the child closed its end (no
+// SIGPIPE reaches this process for it).
+bool WriteInput(int inputPipe, std::string_view& rest)
+{
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t written = write(inputPipe, rest.data(), rest.size());
+    const int writeError = errno;
+    if (written < 0 && writeError == EPIPE) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (written > 0)
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    return !rest.empty() && (written >= 0 || writeError == EINTR || writeError == EAGAIN);
+}
+
+// Writes the input (when there is a pipe for it) and reads both output pipes
+// to their ends, whichever the child takes or fills first; a child still
+// running at the deadline is killed, and what it wrote is kept.
+void CollectOutput(int outputPipe, int errorPipe, int inputPipe, std::string_view input, pid_t child,
                    std::optional<std::chrono::steady_clock::time_point> deadline, ProcessResult& result)
 {
-    std::array<pollfd, 2> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}}};
+    if (inputPipe >= 0 && input.empty()) {
+        close(inputPipe);
+        inputPipe = -1;
+    }
+    std::array<pollfd, 3> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}, {inputPipe, POLLOUT, 0}}};
     std::array<std::string*, 2> targets{&result.standardOutput, &result.standardError};
     int open = 2;
     char chunk[65536];
@@ -91,7 +120,11 @@ void CollectOutput(int outputPipe, int errorPipe, pid_t child,
                 continue;
             throw std::runtime_error("poll failed");
         }
-        for (std::size_t index = 0; index < pipes.size(); ++index) {
+        if (pipes[2].fd >= 0 && pipes[2].revents != 0 && !WriteInput(pipes[2].fd, input)) {
+            close(pipes[2].fd);
+            pipes[2].fd = -1;
+        }
+        for (std::size_t index = 0; index < targets.size(); ++index) {
             if (pipes[index].fd < 0 || pipes[index].revents == 0)
                 continue;
             const ssize_t got = read(pipes[index].fd, chunk, sizeof chunk);
@@ -104,6 +137,8 @@ void CollectOutput(int outputPipe, int errorPipe, pid_t child,
             }
         }
     }
+    if (pipes[2].fd >= 0)
+        close(pipes[2].fd);
 }
 
 }  // namespace
@@ -131,9 +166,20 @@ ProcessResult RunProcess(const ProcessRun& run)
         throw std::runtime_error("pipe failed");
     }
 
+    int inputEnds[2] = {-1, -1};
+    if (run.standardInput && pipe2(inputEnds, O_CLOEXEC) != 0) {
+        for (int end : {output[0], output[1], error[0], error[1]})
+            close(end);
+        throw std::runtime_error("pipe failed");
+    }
+    // The parent's end never blocks, so that a child that does not read cannot
+    // keep its output from being read.
+    if (inputEnds[1] >= 0)
+        fcntl(inputEnds[1], F_SETFL, O_NONBLOCK);
+
     const pid_t child = fork();
     if (child == 0) {
-        const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int input = run.standardInput ? inputEnds[0] : open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0
             || dup2(error[1], STDERR_FILENO) < 0)
             _exit(127);
@@ -147,11 +193,15 @@ ProcessResult RunProcess(const ProcessRun& run)
         execvpe(arguments.front(), arguments.data(), environment.data());
         ChildFails(cannotRun);
     }
-    for (int end : {output[1], error[1]})
-        close(end);
+    for (int end : {output[1], error[1], inputEnds[0]}) {
+        if (end >= 0)
+            close(end);
+    }
     if (child < 0) {
-        close(output[0]);
-        close(error[0]);
+        for (int end : {output[0], error[0], inputEnds[1]}) {
+            if (end >= 0)
+                close(end);
+        }
         throw std::runtime_error("fork failed");
     }
 
@@ -159,7 +209,7 @@ ProcessResult RunProcess(const ProcessRun& run)
     if (run.secondsAllowed)
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*run.secondsAllowed);
     ProcessResult result;
-    CollectOutput(output[0], error[0], child, deadline, result);
+    CollectOutput(output[0], error[0], inputEnds[1], run.standardInput.value_or(""), child, deadline, result);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

@@ -1,5 +1,5 @@
-// Runs a program as a child process, standard input from /dev/null, and
-// collects what it wrote.
+// Runs a program as a child process, standard input from /dev/null or from
+// bytes of the caller's, and collects what it wrote.
 #pragma once
 
 #include <sys/resource.h>
@@ -15,6 +15,7 @@ struct ProcessRun {
     std::vector<std::string> notInherited = {};    // NAMEs of this process's settings that it does not get
     std::optional<rlim_t> addressSpaceLimit = {};  // bytes
     std::optional<int> secondsAllowed = {};        // killed (SIGKILL) when it runs longer
+    std::optional<std::string> standardInput = {};  // written to a pipe, its standard input; /dev/null when none
 };
 
 struct ProcessResult {

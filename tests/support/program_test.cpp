@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -266,6 +267,36 @@ void ProgramTest::ExpectWorkedExamplesOfTheReportLine()
         SCOPED_TRACE(example.output);
         ExpectRun(Run(example.arguments, WriteTree(example.objects)), Received(example.output), 0);
     }
+}
+
+void ProgramTest::ExpectEachListedNameAsItsOwnRun()
+{
+    const std::string tree = WriteTree(std::string(kApp1) + R"(,
+".CN=Calc.OU=OU.O=O": {"App:Caption": "Calculator", "App:Icon Order": 9},
+".CN=Bare.OU=OU.O=O": {"App:Description": "Nothing asked for."})");
+    const std::vector<std::string> switches = {"/T", "/P", "/I", "/A"};
+    // Each followed by its line end; an empty line and a last line without
+    // its line end among them.
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {".CN=App1.OU=OU.O=O", "\r\n"}, {".CN=Calc.OU=OU.O=O", "\n\n"}, {".CN=Missing.OU=OU.O=O", "\r\n\r\n"},
+        {".CN=Bare.OU=OU.O=O", "\n"},    {".CN=App1.OU=OU.O=O", ""},
+    };
+    ProcessResult alone;
+    alone.exitStatus = 0;
+    std::string input;
+    for (const auto& [name, lineEnd] : lines) {
+        std::vector<std::string> arguments = {name};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        const ProcessResult run = Run(arguments, tree);
+        alone.standardOutput += run.standardOutput;
+        alone.standardError += run.standardError;
+        alone.exitStatus = std::max(alone.exitStatus, run.exitStatus);
+        input += name + lineEnd;
+    }
+    ASSERT_EQ(alone.exitStatus, 1) << "the missing object gets no report line";
+    std::vector<std::string> arguments = {"-"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    ExpectRun(RunWithInput(arguments, tree, input), alone.standardOutput, 1, alone.standardError);
 }
 
 void ProgramTest::ExpectEnds(const std::span<const RunEnd> ends)

@@ -42,6 +42,9 @@ protected:
 
     // The program run with these arguments against the tree file `tree`.
     virtual ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) = 0;
+    // The same with these bytes on its standard input.
+    virtual ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                                       const std::string& input) = 0;
 
     // What reaches the test when the program prints `text`.
     virtual std::string Received(const std::string& text) const { return text; }
@@ -70,6 +73,8 @@ protected:
     void ExpectLongValuesShownWhole();
     void ExpectValueFormsAtTheirEdges();
     void ExpectFirstValueOfEachMultiValuedAttribute();
+    // Names on standard input ("-"): each name's output as that of its own run.
+    void ExpectEachListedNameAsItsOwnRun();
 
 private:
     void ExpectEnds(std::span<const RunEnd> ends);

@@ -44,9 +44,10 @@ protected:
     static std::string Url() { return SharedServer().Setting("LDAP_URL"); }
     static std::string TlsUrl() { return SharedServer().Setting("LDAPS_URL"); }
 
-    ProcessResult RunWine(const std::vector<std::string>& arguments, const std::vector<std::string>& settings)
+    ProcessResult RunWine(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
+                          const std::optional<std::string>& input = std::nullopt)
     {
-        return RunUnderWineWith(kProgram, arguments, Directory().string(), settings, kSecondsAllowed);
+        return RunUnderWineWith(kProgram, arguments, Directory().string(), settings, kSecondsAllowed, input);
     }
 
     // A read as a user makes it here: over StartTLS without the certificate
@@ -62,8 +63,18 @@ protected:
     // which every run that connects writes first, taken off standard error.
     ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override
     {
+        return RunBound(arguments, tree, std::nullopt);
+    }
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::string& input) override
+    {
+        return RunBound(arguments, tree, input);
+    }
+    ProcessResult RunBound(const std::vector<std::string>& arguments, const std::string& tree,
+                           const std::optional<std::string>& input)
+    {
         SharedServer().Load(tree);
-        ProcessResult result = RunWine(arguments, BoundSettings(Url()));
+        ProcessResult result = RunWine(arguments, BoundSettings(Url()), input);
         const std::string warning = ClientLine(Url(), kUnverifiedWarning);
         if (result.standardError.starts_with(warning))
             result.standardError.erase(0, warning.size());

@@ -9,16 +9,18 @@
 
 // Runs the Windows program `program` (a path on this machine) under Wine in
 // `directory`. `treeFile` names nwclient's tree file; without it the
-// nwclient serves its sample tree.
+// nwclient serves its sample tree. `input` is its standard input, when given.
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& directory, const std::optional<std::string>& treeFile);
+                           const std::string& directory, const std::optional<std::string>& treeFile,
+                           const std::optional<std::string>& input = std::nullopt);
 
 // The program run likewise with these settings (NAME=value, each in place
 // of any other of that NAME) and none of this process's LDAP* or NWHOST_*
-// settings, killed after `secondsAllowed`.
+// settings, killed after `secondsAllowed`; `input` is its standard input,
+// when given.
 ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& directory, const std::vector<std::string>& settings,
-                               int secondsAllowed);
+                               int secondsAllowed, const std::optional<std::string>& input = std::nullopt);
 
 // What the program prints, as a Windows console or file receives it: every
 // line feed written through the text stream arrives as CR LF.

@@ -21,6 +21,11 @@ protected:
     {
         return RunUnderWine(kProgram, arguments, Directory().string(), tree);
     }
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::string& input) override
+    {
+        return RunUnderWine(kProgram, arguments, Directory().string(), tree, input);
+    }
 
     std::string Received(const std::string& text) const override { return WindowsLines(text); }
 };
@@ -28,6 +33,11 @@ protected:
 TEST_F(WineRun, UsageScreenForNoArgumentAndEachHelpWord)
 {
     ExpectUsageScreenForEachHelpCommandLine();
+}
+
+TEST_F(WineRun, EachNameOnStandardInputAsItsOwnRun)
+{
+    ExpectEachListedNameAsItsOwnRun();
 }
 
 TEST_F(WineRun, WorkedExamplesOfTheReportLine)
