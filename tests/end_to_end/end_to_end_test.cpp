@@ -52,14 +52,18 @@ TEST_F(EndToEnd, EachObjectShownBeforeTheNextNameIsRead)
 {
     const std::string name = ".CN=WordPro.OU=Apps.O=Acme";
     const std::string report = "\n" + name + ",Title,Word Processor";
+    // The coprocess's pipes move to 3 and 4 at once: bash closes its own
+    // descriptors of them as soon as the program has ended.
     const char* const conversation = R"(coproc KAVORINE { exec "$0" - /T; }
 program=$KAVORINE_PID
-printf '%s\n' "$1" >&"${KAVORINE[1]}"
-IFS= read -r -d '' -t 10 -N "$2" first <&"${KAVORINE[0]}" || exit 3
+exec 3<&"${KAVORINE[0]}" 4>&"${KAVORINE[1]}"
+eval "exec ${KAVORINE[0]}<&- ${KAVORINE[1]}>&-"
+printf '%s\n' "$1" >&4
+IFS= read -r -d '' -t 10 -N "$2" first <&3 || exit 3
 printf '%s' "$first"
-printf '%s\n' "$1" >&"${KAVORINE[1]}"
-eval "exec ${KAVORINE[1]}>&-"
-cat <&"${KAVORINE[0]}"
+printf '%s\n' "$1" >&4
+exec 4>&-
+cat <&3
 wait "$program")";
     ProcessRun run{{"bash", "-c", conversation, KAVORINE_PROGRAM, name, std::to_string(report.size())}};
     run.notInherited = {"NWHOST_TREE"};
