@@ -47,5 +47,9 @@ NWStatus NWAPI NWDSComputeAttrValSize(NWContextHandle context, NWBuffer result, 
 NWStatus NWAPI NWDSGetAttrVal(NWContextHandle context, NWBuffer result, std::uint32_t syntaxId, void* value);
 NWStatus NWAPI NWDSOpenStream(NWContextHandle context, const char* objectName, const char* attributeName,
                               std::uint32_t mode, NWStreamHandle* handle);
+// The project's own: the Application objects of a container (see
+// ClientOperations::ListContainer).
+NWStatus NWAPI KAVORINE_ListContainer(NWContextHandle context, const char* containerName, NWBuffer request,
+                                      std::int32_t* iterationHandle, char* objectName);
 
 }  // extern "C"

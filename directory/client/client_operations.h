@@ -28,6 +28,11 @@ inline constexpr NWStatus kTransportFailure = -625;
 // The iteration value of a read that holds nothing back.
 inline constexpr std::int32_t kNoMoreIterations = -1;
 
+// An object name with its zero.
+inline constexpr std::uint32_t kObjectNameSize = 260;
+// A listed object whose name does not fit in kObjectNameSize bytes.
+inline constexpr NWStatus kListedNameTooLong = -649;
+
 inline constexpr std::uint32_t kReadBufferSize = 4096;
 inline constexpr std::uint32_t kReadOperation = 3;       // NWDSInitBuf
 inline constexpr std::uint32_t kNamesAndValues = 1;      // NWDSRead information type
@@ -78,6 +83,19 @@ struct ClientOperations {
                                 std::uint32_t mode, NWStreamHandle* handle);
     NWStatus(NWAPI* FreeBuffer)(NWBuffer buffer);
     NWStatus(NWAPI* FreeContext)(NWContextHandle context);
+
+    // The Application objects directly in a container, one complete name a
+    // call; an operation of the project's own client alone, null where the
+    // client has none. A call with *iterationHandle == kNoMoreIterations lists
+    // the container, with the values of the request buffer's attributes, so
+    // that the reads of its objects that follow cost no further round trip.
+    // Each call that succeeds writes the next object's name (with its zero, at
+    // most kObjectNameSize bytes) to `objectName`, or an empty name when the
+    // container holds none, and sets *iterationHandle, to kNoMoreIterations
+    // once no object is left. kListedNameTooLong is an object whose name does
+    // not fit: it is passed over, and the listing goes on.
+    NWStatus(NWAPI* ListContainer)(NWContextHandle context, const char* containerName, NWBuffer request,
+                                   std::int32_t* iterationHandle, char* objectName);
 
     // The notes stream is read through a file descriptor over the stream's
     // operating-system handle, untranslated, and closed with its handle. These

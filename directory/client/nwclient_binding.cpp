@@ -54,6 +54,7 @@ bool BindClientOperations(ClientOperations& client)
     client.OpenStream = NWDSOpenStream;
     client.FreeBuffer = NWDSFreeBuf;
     client.FreeContext = NWDSFreeContext;
+    client.ListContainer = KAVORINE_ListContainer;
     client.OpenDescriptor = OpenDescriptor;
     client.ReadDescriptor = ReadDescriptor;
     client.CloseDescriptor = CloseDescriptor;

@@ -59,6 +59,12 @@ bool BindNetwin32(ClientOperations& client)
 {
     using namespace netwin32;
     const HMODULE library = LoadClientLibrary(kLibrary);
+    if (library != nullptr) {
+        // Only the project's own client lists a container, by a name of its
+        // own; the NetWare client has no such export.
+        const FARPROC list = GetProcAddress(library, ListContainer);
+        client.ListContainer = reinterpret_cast<decltype(client.ListContainer)>(reinterpret_cast<void (*)()>(list));
+    }
     return library != nullptr
         && BindOrdinal(library, kLibrary, NWDSCreateContextHandle, client.NWDSCreateContextHandle)
         && BindOrdinal(library, kLibrary, NWDSAllocBuf, client.NWDSAllocBuf)

@@ -28,4 +28,6 @@ inline constexpr unsigned short NWDSRead = 1028;
 inline constexpr unsigned short NWDSComputeAttrValSize = 1047;
 inline constexpr unsigned short OpenStream = 1056;
 inline constexpr unsigned short NWDSCreateContextHandle = 1160;
+// Exported by name, by the project's own NETWIN32.DLL alone.
+inline constexpr const char* ListContainer = "KAVORINE_ListContainer";
 }  // namespace netwin32

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -294,6 +295,29 @@ NWStatus NWAPI FakeFreeContext(NWContextHandle context)
     return Record("FreeContext", {Text(context)});
 }
 
+// Gives the scripted names one a call; a scripted -649 passes one name over.
+NWStatus NWAPI FakeListContainer(NWContextHandle context, const char* containerName, NWBuffer request,
+                                 std::int32_t* iterationHandle, char* objectName)
+{
+    const fake_memory::AllocationsAllowed allowed;
+    const NWStatus status = Record("ListContainer", {Text(context), containerName, Text(request),
+                                                     std::to_string(*iterationHandle)});
+    if (status != 0 && status != kListedNameTooLong)
+        return status;
+    const std::vector<std::string>& names = *fake->listedNames;
+    if (*iterationHandle == kNoMoreIterations)
+        fake->namesListed = 0;
+    objectName[0] = '\0';
+    if (fake->namesListed < names.size()) {
+        if (status == 0)
+            std::snprintf(objectName, kObjectNameSize, "%s", names[fake->namesListed].c_str());
+        ++fake->namesListed;
+    }
+    *iterationHandle =
+        fake->namesListed < names.size() ? 200 + static_cast<std::int32_t>(fake->namesListed) : kNoMoreIterations;
+    return status;
+}
+
 int FakeOpenDescriptor(NWStreamHandle handle)
 {
     const fake_memory::AllocationsAllowed allowed;
@@ -382,6 +406,7 @@ ClientOperations InstallFakeClient(FakeClient& client)
         FakeOpenStream,
         FakeFreeBuffer,
         FakeFreeContext,
+        client.listedNames ? FakeListContainer : nullptr,
         FakeOpenDescriptor,
         FakeReadDescriptor,
         FakeCloseDescriptor,

@@ -49,6 +49,10 @@ struct FakeClient {
     // Operation name -> call number (1 for the first call) -> status.
     std::map<std::string, std::map<int, NWStatus>> failures;
 
+    // What ListContainer gives, a name a call; none: the client has no such
+    // operation.
+    std::optional<std::vector<std::string>> listedNames;
+
     // The notes stream.
     std::string notes;
     int largestRead = 4096;      // a read delivers at most this many bytes
@@ -86,6 +90,7 @@ struct FakeClient {
     std::size_t valueIndex = 0;      // of the next value fetch
     std::size_t notesOffset = 0;
     int readsDone = 0;
+    std::size_t namesListed = 0;
     std::uint32_t buffersAllocated = 0;
     std::optional<std::uint32_t> answeredSize;  // of the value at hand, by the last size query
     int handlesOpen = 0;      // stream handles not yet closed, with or without a descriptor
