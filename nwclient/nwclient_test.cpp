@@ -8,10 +8,12 @@
 
 #include "tests/doubles/fake_client.h"
 #include "nwclient/nwclient.h"
+#include "nwclient/object_source.h"
 #include "nwclient/state/client_state.h"
 #include "nwclient/client_status.h"
 #include "nwclient/tree/object_name.h"
 #include "nwclient/state/result_measure.h"
+#include "nwclient/tree/sample_tree.h"
 #include "nwclient/tree/tree_file.h"
 
 namespace {
@@ -250,6 +252,8 @@ TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
         {"NWDSGetAttrCount", [&] { return NWDSGetAttrCount(context, buffer, nullptr); }},
         {"NWDSOpenStream",
          [&] { return NWDSOpenStream(context, ".App1.Acme", "App:Administrator Notes", 1, &handle); }},
+        {"KAVORINE_ListContainer",
+         [&] { return KAVORINE_ListContainer(context, ".Acme", 1, &iteration, nullptr); }},
         {"NWDSFreeContext", [&] { return NWDSFreeContext(context); }},
         {"NWFreeUnicodeTables", [] { return NWFreeUnicodeTables(); }},
     };
@@ -261,6 +265,197 @@ TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
         fake_memory::StopFailingAllocations();
         EXPECT_EQ(status, kClientNotEnoughMemory);
     }
+}
+
+// What one call of the listing gave, and the caption that a read of the
+// name then found.
+struct Listed {
+    NWStatus status;
+    std::string name;
+    std::string caption = "";
+    bool operator==(const Listed&) const = default;
+};
+
+void PrintTo(const Listed& listed, std::ostream* out)
+{
+    *out << listed.status << " " << ::testing::PrintToString(listed.name) << " " << listed.caption;
+}
+
+// A started client, with a request for the caption.
+class NwClientListing : public ::testing::Test {
+protected:
+    void Start(std::unique_ptr<ObjectSource> source, FaultSettings faults = {})
+    {
+        ResetClientState(std::move(source), std::move(faults));
+        CurrentState().clientStarted = true;
+        CurrentState().unicodeTablesLoaded = true;
+        ASSERT_EQ(NWDSCreateContextHandle(&context), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result), 0);
+        ASSERT_EQ(NWDSInitBuf(context, kReadOperation, request), 0);
+        ASSERT_EQ(NWDSPutAttrName(context, request, "App:Caption"), 0);
+    }
+
+    void StartWithTree(const std::string& objects, const std::string& faults = "{}")
+    {
+        Tree tree;
+        std::string problem;
+        ASSERT_TRUE(ParseTree("{\"objects\": {" + objects + "}, \"faults\": " + faults + "}", tree, problem))
+            << problem;
+        FaultSettings settings = std::move(tree.faults);
+        Start(MakeTreeSource(std::move(tree)), std::move(settings));
+    }
+
+    // Every call of one listing up to the one that gives the handle back as
+    // -1 (at most 20), each name that came read for its caption.
+    std::vector<Listed> ListAll(const char* container)
+    {
+        std::vector<Listed> calls;
+        std::int32_t handle = kNoMoreIterations;
+        do {
+            char name[kObjectNameSize];
+            std::memset(name, 'x', sizeof name);
+            const NWStatus status = KAVORINE_ListContainer(context, container, request, &handle, name);
+            calls.push_back({status, std::string(name, strnlen(name, sizeof name))});
+            if (status != kClientSuccess && status != kListedNameTooLong)
+                break;
+            if (!calls.back().name.empty())
+                calls.back().caption = Caption(calls.back().name);
+        } while (handle != kNoMoreIterations && calls.size() < 20);
+        return calls;
+    }
+
+    // The caption of the object read by that name, or the read's status.
+    std::string Caption(const std::string& name)
+    {
+        std::int32_t iteration = kNoMoreIterations;
+        std::uint32_t count = 0;
+        char attribute[kAttributeNameSize] = {};
+        std::uint32_t valueCount = 0;
+        std::uint32_t syntax = 0;
+        char value[kAttributeNameSize] = {};
+        const NWStatus read = NWDSRead(context, name.c_str(), kNamesAndValues, kRequestedOnly, request, &iteration,
+                                       result);
+        if (read != 0)
+            return "read " + std::to_string(read);
+        EXPECT_EQ(NWDSGetAttrCount(context, result, &count), 0);
+        EXPECT_EQ(NWDSGetAttrName(context, result, attribute, &valueCount, &syntax), 0);
+        EXPECT_EQ(NWDSGetAttrVal(context, result, syntax, value), 0);
+        return value;
+    }
+
+    NWContextHandle context = 0;
+    NWBuffer request = 0;
+    NWBuffer result = 0;
+};
+
+// Names typed and typeless, in either letter case, with and without the
+// leading dot; containers that hold objects only further down; names around
+// the size of the program's name buffer.
+const std::string kListingTree = R"(
+    ".CN=WordPro.OU=Apps.O=Acme": {"App:Caption": "Word Processor"},
+    "cn=mail.ou=APPS.o=acme": {"App:Caption": "Mail"},
+    "Zip.Apps.Acme": {"App:Caption": "Zip"},
+    ".CN=_Tool.Apps.O=Acme": {"App:Caption": "Tool"},
+    ".CN=Hammer.OU=Tools.O=Acme": {"App:Caption": "Hammer"},
+    ".CN=Deep.OU=Inner.OU=Sub.O=Acme": {"App:Caption": "Deep"},
+    ".CN=)" + std::string(240, 'a') + R"(.OU=Long.O=Acme": {"App:Caption": "259 bytes"},
+    ".CN=)" + std::string(241, 'a') + R"(.OU=Long.O=Acme": {"App:Caption": "260 bytes"},
+    ".CN=b.OU=Long.O=Acme": {"App:Caption": "After the long ones"})";
+
+TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
+{
+    const std::vector<Listed> apps = {
+        {0, ".CN=_Tool.OU=Apps.O=Acme", "Tool"},
+        {0, ".CN=mail.OU=APPS.O=acme", "Mail"},
+        {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"},
+        {0, ".CN=Zip.OU=Apps.O=Acme", "Zip"},
+    };
+    const std::vector<Listed> none = {{kClientNoSuchEntry, ""}};
+    struct Case {
+        const char* container;
+        std::vector<Listed> calls;
+    };
+    const Case cases[] = {
+        {".OU=Apps.O=Acme", apps},
+        {"Apps.Acme", apps},
+        {"ou=APPS.o=acme", apps},
+        {".OU=Apps.Acme", apps},
+        {".Tools.Acme", {{0, ".CN=Hammer.OU=Tools.O=Acme", "Hammer"}}},
+        {".OU=Inner.OU=Sub.O=Acme", {{0, ".CN=Deep.OU=Inner.OU=Sub.O=Acme", "Deep"}}},
+        // Containers that hold objects further down only.
+        {".OU=Sub.O=Acme", {{0, ""}}},
+        {".O=Acme", {{0, ""}}},
+        // No such container: another type, none of that name, an object,
+        // parts in another order, a name that cannot be read.
+        {".O=Tools.O=Acme", none},
+        {".OU=Nowhere.O=Acme", none},
+        {".CN=WordPro.OU=Apps.O=Acme", none},
+        {".Acme.Apps", none},
+        {"Apps..Acme", none},
+        {"", none},
+        // A name of kObjectNameSize bytes or more is passed over.
+        {".OU=Long.O=Acme",
+         {{0, ".CN=" + std::string(240, 'a') + ".OU=Long.O=Acme", "259 bytes"},
+          {kListedNameTooLong, ""},
+          {0, ".CN=b.OU=Long.O=Acme", "After the long ones"}}},
+    };
+    StartWithTree(kListingTree);
+    for (const Case& listing : cases) {
+        SCOPED_TRACE(listing.container);
+        EXPECT_EQ(ListAll(listing.container), listing.calls);
+    }
+}
+
+TEST_F(NwClientListing, TheSampleTreeIsParsedForItsFirstListing)
+{
+    Start(MakeSampleTreeSource());
+    EXPECT_EQ(ListAll(".OU=Apps.O=Acme"), (std::vector<Listed>{{0, ".CN=Mail.OU=Apps.O=Acme", "Mail"},
+                                                               {0, ".CN=Spreadsheet.OU=Apps.O=Acme", "Spreadsheet"},
+                                                               {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"}}));
+}
+
+TEST_F(NwClientListing, TakesOnlyWhatTheProgramPromises)
+{
+    StartWithTree(kListingTree, R"({"fail": [{"operation": "KAVORINE_ListContainer", "call": 14, "status": -9}]})");
+    char name[kObjectNameSize] = "untouched";
+    std::int32_t handle = kNoMoreIterations;
+    EXPECT_EQ(KAVORINE_ListContainer(context + 1, "Apps.Acme", request, &handle, name), kClientBadContext);
+    EXPECT_EQ(KAVORINE_ListContainer(context, nullptr, request, &handle, name), kClientInvalidRequest);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, nullptr, name), kClientInvalidRequest);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, nullptr), kClientInvalidRequest);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request + 7, &handle, name), kClientBadBuffer);
+    NWBuffer unprepared = 0;
+    ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &unprepared), 0);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", unprepared, &handle, name), kClientBadVerb);
+    ASSERT_EQ(NWDSInitBuf(context, kReadOperation, unprepared), 0);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", unprepared, &handle, name), kClientBadVerb);  // no name
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_EQ(handle, kNoMoreIterations);
+
+    // Each call goes on from the handle that the last one gave, for the same
+    // container and request; the first of a listing starts it again.
+    ASSERT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), 0);
+    EXPECT_STREQ(name, ".CN=_Tool.OU=Apps.O=Acme");
+    const std::int32_t given = handle;
+    ASSERT_NE(given, kNoMoreIterations);
+    for (const std::int32_t wrong : {given + 1, given - 1, 0}) {
+        handle = wrong;
+        EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), kClientBadVerb) << wrong;
+    }
+    handle = given;
+    EXPECT_EQ(KAVORINE_ListContainer(context, ".Tools.Acme", request, &handle, name), kClientBadVerb);
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", unprepared, &handle, name), kClientBadVerb);
+    // The scripted failure of the 14th call leaves the listing where it was.
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), -9);
+    EXPECT_EQ(handle, given);
+    ASSERT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), 0);
+    EXPECT_STREQ(name, ".CN=mail.OU=APPS.O=acme");
+    handle = kNoMoreIterations;
+    ASSERT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), 0);
+    EXPECT_STREQ(name, ".CN=_Tool.OU=Apps.O=Acme");
+    handle = given;
+    EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), kClientBadVerb);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "directory/client/client_operations.h"
 #include "nwclient/tree/tree.h"
@@ -18,6 +20,15 @@ public:
     // kSchema), or the status that says why there is none (-601 when there is
     // no such object). The object stays as it is while the source lives.
     virtual NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) = 0;
+
+    // The complete names of the Application objects directly in the named
+    // container, in no particular order, each with its values of the listed
+    // attributes kept, so that a Find of a listed name with those attributes
+    // that follows asks nothing more of the server; or the status that says
+    // why there are none (-601 when there is no such container). An empty
+    // container is a success without names.
+    virtual NWStatus List(const char* container, std::span<const std::size_t> attributes,
+                          std::vector<std::string>& names) = 0;
 };
 
 // The objects of a JSON tree.

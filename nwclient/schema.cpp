@@ -23,6 +23,15 @@ std::string LowerCase(std::string_view text)
     return lower;
 }
 
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    std::ranges::transform(upper, upper.begin(), [](char letter) {
+        return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    });
+    return upper;
+}
+
 std::optional<std::size_t> FindSchemaAttribute(std::string_view name)
 {
     for (std::size_t index = 0; index < kSchema.size(); ++index) {

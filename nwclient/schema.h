@@ -42,3 +42,4 @@ std::optional<std::size_t> FindSchemaAttribute(std::string_view name);
 // Letter case folded for the 26 letters of ASCII; other bytes unchanged.
 bool EqualIgnoringCase(std::string_view left, std::string_view right);
 std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);

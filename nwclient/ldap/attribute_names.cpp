@@ -14,6 +14,14 @@ std::string LdapAttributeName(std::size_t attribute)
     return name;
 }
 
+std::vector<std::string> LdapAttributeNames(std::span<const std::size_t> attributes)
+{
+    std::vector<std::string> names;
+    for (const std::size_t attribute : attributes)
+        names.push_back(LdapAttributeName(attribute));
+    return names;
+}
+
 std::optional<std::string_view> PlainAttributeName(std::string_view name)
 {
     const std::size_t optionsStart = name.find(';');

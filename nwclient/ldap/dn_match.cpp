@@ -41,17 +41,29 @@ bool SameRdn(const Rdn& left, const Rdn& right)
     return true;
 }
 
+// The last RDNs of `dn` are those of `tail`.
+bool EndsWith(const DistinguishedName& dn, const DistinguishedName& tail)
+{
+    if (dn.size() < tail.size())
+        return false;
+    const std::size_t offset = dn.size() - tail.size();
+    for (std::size_t rdn = 0; rdn < tail.size(); ++rdn) {
+        if (!SameRdn(dn[offset + rdn], tail[rdn]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SameDn(std::string_view left, std::string_view right)
 {
     const std::optional<DistinguishedName> leftDn = ReadDn(left);
     const std::optional<DistinguishedName> rightDn = ReadDn(right);
-    if (!leftDn || !rightDn || leftDn->size() != rightDn->size())
-        return false;
-    for (std::size_t rdn = 0; rdn < leftDn->size(); ++rdn) {
-        if (!SameRdn((*leftDn)[rdn], (*rightDn)[rdn]))
-            return false;
-    }
-    return true;
+    return leftDn && rightDn && leftDn->size() == rightDn->size() && EndsWith(*leftDn, *rightDn);
+}
+
+bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container)
+{
+    return entry.size() == container.size() + 1 && EndsWith(entry, container);
 }

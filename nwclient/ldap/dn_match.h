@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "nwclient/ldap/distinguished_name.h"
+
 // True when the two DNs name the same entry as a directory server compares
 // names of this kind: as many RDNs, each with as many attribute values, the
 // attribute types alike but for letter case, the values alike but for ASCII
@@ -11,3 +13,7 @@
 // byte). Escapes count as the characters they stand for. False when either
 // is not a DN.
 bool SameDn(std::string_view left, std::string_view right);
+
+// True when the entry's DN is directly under the container's: one RDN more,
+// the others those of the container as SameDn compares them.
+bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container);

@@ -44,6 +44,18 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
     }
 }
 
+std::int32_t ListContainer(void* session, const char* containerName, const std::size_t* attributes, std::size_t count,
+                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+{
+    const SigpipeBlock noSigpipe;
+    try {
+        return static_cast<LdapSession*>(session)->List(containerName, {attributes, count}, entrySink, sink, listing);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "NetWare host client: cannot list %s: %s\n", containerName, error.what());
+        return kClientNotEnoughMemory;
+    }
+}
+
 void CloseSession(void* session)
 {
     const SigpipeBlock noSigpipe;  // the unbind writes
@@ -58,4 +70,5 @@ void CloseSession(void* session)
 #define KAVORINE_MODULE_RECORD __attribute__((visibility("default")))
 #endif
 
-extern "C" KAVORINE_MODULE_RECORD const LdapModule kavorine_ldap_module{OpenSession, ReadObject, CloseSession};
+extern "C" KAVORINE_MODULE_RECORD const LdapModule kavorine_ldap_module{OpenSession, ReadObject, ListContainer,
+                                                                          CloseSession};

@@ -16,6 +16,11 @@ extern "C" {
 // closed.
 using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
 
+// Takes the complete NDS name of one entry that a listing gave; gives the
+// object that takes the entry's values through the value sink, or nullptr
+// when it takes none (no memory).
+using LdapEntrySink = void* (*)(void* listing, const char* name, std::size_t size);
+
 struct LdapModule {
     // Checks the URL and nwclient's settings; connects to nothing.
     // Nullptr after one line on standard error.
@@ -26,6 +31,16 @@ struct LdapModule {
     // Returns 0 or an nwclient status, after one line on standard error.
     std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                          LdapValueSink sink, void* object);
+
+    // Lists the Application objects directly in the container with one
+    // one-level search: gives each one's complete NDS name to the entry sink,
+    // then its values of the listed attributes (indices into kSchema) to the
+    // value sink, for the object that the entry sink gave back, in the
+    // server's order. An entry that has no NDS name is passed over. Returns 0
+    // (also for an empty container) or an nwclient status, after one line on
+    // standard error: -601 when there is no such container.
+    std::int32_t (*list)(void* session, const char* containerName, const std::size_t* attributes,
+                         std::size_t count, LdapEntrySink entrySink, LdapValueSink sink, void* listing);
 
     void (*close)(void* session);
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,6 +55,30 @@ void TakeValue(void* target, std::size_t attribute, const char* bytes, std::size
     }
 }
 
+// The objects of one listing, in the server's order.
+struct Listing {
+    std::vector<std::size_t> attributes;  // those asked for
+    std::vector<std::unique_ptr<ReadObject>> objects;
+    bool outOfMemory = false;
+};
+
+void* TakeEntry(void* target, const char* name, std::size_t size)
+{
+    auto& listing = *static_cast<Listing*>(target);
+    if (listing.outOfMemory)
+        return nullptr;
+    try {
+        auto read = std::make_unique<ReadObject>();
+        read->name.assign(name, size);
+        read->attributes = listing.attributes;
+        listing.objects.push_back(std::move(read));
+        return listing.objects.back().get();
+    } catch (const std::bad_alloc&) {
+        listing.outOfMemory = true;
+        return nullptr;
+    }
+}
+
 class LdapSource : public ObjectSource {
 public:
     LdapSource(const LdapModule& module, void* session) : module_(module), session_(session) {}
@@ -68,18 +94,30 @@ public:
         }
     }
 
+    NWStatus List(const char* container, std::span<const std::size_t> attributes,
+                  std::vector<std::string>& names) override
+    {
+        try {
+            return ListObjects(container, attributes, names);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
+            return kClientNotEnoughMemory;
+        }
+    }
+
 private:
     NWStatus Read(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object)
     {
-        for (const auto& read : reads_) {
-            if (read->name == name && std::ranges::includes(read->attributes, Sorted(attributes))) {
-                object = &read->object;
+        const std::vector<std::size_t> wanted = Sorted(attributes);
+        for (auto [read, end] = reads_.equal_range(name); read != end; ++read) {
+            if (std::ranges::includes(read->second->attributes, wanted)) {
+                object = &read->second->object;
                 return kClientSuccess;
             }
         }
         auto read = std::make_unique<ReadObject>();
         read->name = name;
-        read->attributes = Sorted(attributes);
+        read->attributes = wanted;
         const NWStatus status =
             module_.read(session_, name, read->attributes.data(), read->attributes.size(), TakeValue, read.get());
         if (status != kClientSuccess)
@@ -89,8 +127,36 @@ private:
             return kClientNotEnoughMemory;
         }
         object = &read->object;
-        reads_.push_back(std::move(read));
+        Keep(std::move(read));
         return kClientSuccess;
+    }
+
+    // The listed objects are kept as reads, each with the attributes asked for.
+    NWStatus ListObjects(const char* container, std::span<const std::size_t> attributes,
+                         std::vector<std::string>& names)
+    {
+        names.clear();
+        Listing listing;
+        listing.attributes = Sorted(attributes);
+        const NWStatus status = module_.list(session_, container, listing.attributes.data(),
+                                             listing.attributes.size(), TakeEntry, TakeValue, &listing);
+        if (status != kClientSuccess)
+            return status;
+        if (listing.outOfMemory || std::ranges::any_of(listing.objects, [](const auto& read) { return read->outOfMemory; })) {
+            std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
+            return kClientNotEnoughMemory;
+        }
+        for (std::unique_ptr<ReadObject>& read : listing.objects) {
+            names.push_back(read->name);
+            Keep(std::move(read));
+        }
+        return kClientSuccess;
+    }
+
+    void Keep(std::unique_ptr<ReadObject> read)
+    {
+        std::string name = read->name;
+        reads_.emplace(std::move(name), std::move(read));
     }
 
     static std::vector<std::size_t> Sorted(std::span<const std::size_t> attributes)
@@ -103,7 +169,7 @@ private:
 
     const LdapModule& module_;
     void* session_;
-    std::vector<std::unique_ptr<ReadObject>> reads_;
+    std::multimap<std::string, std::unique_ptr<ReadObject>, std::less<>> reads_;  // by name as given
 };
 
 }  // namespace

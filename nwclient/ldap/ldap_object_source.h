@@ -1,5 +1,7 @@
-// The objects that an LDAP session has read, kept for the rest of the run
-// (the notes stream is opened on the object that the read brought).
+// The objects that an LDAP session has read or listed, kept for the rest of
+// the run (the notes stream is opened on the object that the read brought; a
+// read of a listed object with the attributes of its listing is served from
+// what the listing brought).
 #pragma once
 
 #include <memory>

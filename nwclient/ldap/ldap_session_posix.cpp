@@ -21,6 +21,7 @@ constexpr int kConnectSeconds = 10;
 constexpr int kOperationSeconds = 30;
 
 constexpr const char* kAnyEntry = "(objectClass=*)";
+constexpr const char* kApplications = "(objectClass=appApplication)";
 
 struct ReaderFree {
     void operator()(BerElement* reader) const { ber_free(reader, 0); }
@@ -198,12 +199,10 @@ LdapSession::Failure LdapSession::ProtectAndBind()
     return {};
 }
 
-NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
-                           void* object)
+NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
+                             LDAPMessage*& answer)
 {
-    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
-    if (!dn)
-        return kClientIllegalName;
+    answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
     if (!connected_ || CheckProtection().status != kClientSuccess) {
@@ -215,9 +214,6 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
             return status;
     }
 
-    std::vector<std::string> names;
-    for (const std::size_t attribute : attributes)
-        names.push_back(LdapAttributeName(attribute));
     // No attribute at all is asked for with "1.1"; an empty list would ask for all.
     std::string noAttribute = LDAP_NO_ATTRS;
     std::vector<char*> requested;
@@ -227,32 +223,27 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         requested.push_back(noAttribute.data());
     requested.push_back(nullptr);
 
-    // The operation's bound in whole seconds, which the server is told as well.
+    // The operation's bound in whole seconds, which the server is told as
+    // well. A base search asks for one entry at most, a listing for all.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
     struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
-    LDAPMessage* answer = nullptr;
+    const int sizeLimit = scope == LDAP_SCOPE_BASE ? 1 : 0;
+    std::string filterText = filter;
     int result = LDAP_SUCCESS;
     bool expired = false;
     {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-        result = ldap_search_ext_s(ldap_, dn->c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
-                                   nullptr, &searchLimit, 1, &answer);
+        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filterText.c_str(), requested.data(), 0, nullptr,
+                                   nullptr, &searchLimit, sizeLimit, &answer);
         expired = deadline.Expired();
     }
     if (answer != nullptr)
         answers_.emplace_back(answer);
     if (expired) {
         connected_ = false;
-        ReportProblem(settings_.url, SearchOf(*dn) + "no answer in time");
+        ReportProblem(settings_.url, SearchOf(dn) + "no answer in time");
         return kClientTransportFailure;
     }
-    if (const NWStatus status = CheckAnswer(*dn, result, answer))
-        return status;
-    return GiveValues(*dn, ldap_first_entry(ldap_, answer), names, attributes, sink, object);
-}
-
-NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage* answer)
-{
     SearchOutcome outcome;
     outcome.result = result;
     outcome.referred = result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0;
@@ -262,22 +253,81 @@ NWStatus LdapSession::CheckAnswer(const std::string& dn, int result, LDAPMessage
         connected_ = false;
     else if (result == LDAP_SUCCESS)
         outcome.entries = ldap_count_entries(ldap_, answer);
-    return CheckSearchOutcome(settings_.url, dn, outcome, [this](int code) { return Words(code); });
+    const auto words = [this](int code) { return Words(code); };
+    return scope == LDAP_SCOPE_BASE ? CheckSearchOutcome(settings_.url, dn, outcome, words)
+                                    : CheckSearchResult(settings_.url, dn, outcome, words);
 }
 
-NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
-                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                           void* object)
 {
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
+        return kClientIllegalName;
+    std::vector<std::string> names = LdapAttributeNames(attributes);
+    LDAPMessage* answer = nullptr;
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, kAnyEntry, names, answer))
+        return status;
+    LDAPMessage* entry = ldap_first_entry(ldap_, answer);
     BerElement* reader = nullptr;
-    berval entryDn{};
-    const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &entryDn);
+    std::string entryDn;
+    const NWStatus gotDn = EntryDn(*dn, entry, reader, entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+    if (gotDn != kClientSuccess)
+        return gotDn;
+    if (const NWStatus status = CheckEntryDn(settings_.url, *dn, entryDn))
+        return status;
+    return GiveValues(*dn, entry, reader, names, attributes, sink, object);
+}
+
+NWStatus LdapSession::List(const char* containerName, std::span<const std::size_t> attributes,
+                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+{
+    const std::optional<std::string> dn = DnToRead(settings_.url, containerName, settings_.baseDn);
+    if (!dn)
+        return kClientIllegalName;
+    std::vector<std::string> names = LdapAttributeNames(attributes);
+    LDAPMessage* answer = nullptr;
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, kApplications, names, answer))
+        return status;
+    for (LDAPMessage* entry = ldap_first_entry(ldap_, answer); entry != nullptr;
+         entry = ldap_next_entry(ldap_, entry)) {
+        BerElement* reader = nullptr;
+        std::string entryDn;
+        const NWStatus gotDn = EntryDn(*dn, entry, reader, entryDn);
+        const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+        if (gotDn != kClientSuccess)
+            return gotDn;
+        std::optional<std::string> name;
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, name))
+            return status;
+        if (!name)
+            continue;
+        void* object = entrySink(listing, name->data(), name->size());
+        if (object == nullptr)
+            continue;
+        if (const NWStatus status = GiveValues(*dn, entry, reader, names, attributes, sink, object))
+            return status;
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn)
+{
+    berval given{};
+    const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &given);
     if (gotDn != LDAP_SUCCESS) {
         ReportProblem(settings_.url, SearchOf(dn) + Words(gotDn));
         return StatusOfLdapResult(gotDn);
     }
-    if (const NWStatus status = CheckEntryDn(settings_.url, dn, {entryDn.bv_val, entryDn.bv_len}))
-        return status;
+    entryDn.assign(given.bv_val, given.bv_len);
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
+                                 const std::vector<std::string>& names, std::span<const std::size_t> attributes,
+                                 LdapValueSink sink, void* object)
+{
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
         berval name{};

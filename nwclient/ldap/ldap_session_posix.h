@@ -1,6 +1,7 @@
 // One LDAP server as nwclient reads it: connected on the first read,
-// protected as the settings say, bound as the user or anonymous, and each
-// object read with one base-scope search.
+// protected as the settings say, bound as the user or anonymous, each
+// object read with one base-scope search and each container listed with one
+// one-level search.
 #pragma once
 
 #include <ldap.h>
@@ -25,6 +26,8 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
+    NWStatus List(const char* containerName, std::span<const std::size_t> attributes, LdapEntrySink entrySink,
+                  LdapValueSink sink, void* listing) override;
 
 private:
     // What a step of the connection set-up that failed reports.
@@ -41,13 +44,22 @@ private:
     Failure CheckProtection() const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
-    // 0 when the search's answer holds one entry and nothing else; else the
-    // status, after the line that says what came back.
-    NWStatus CheckAnswer(const std::string& dn, int result, LDAPMessage* answer);
+    // The search from `dn` (a base search, or a listing one level below it)
+    // for the values of the attributes of these LDAP names, on a connection
+    // made and protected first where there is none; its answer is kept with
+    // the session's. 0 when the answer holds what the search asks for: one
+    // entry for a base search, any number for a listing; else the status,
+    // after the line that says what came back.
+    NWStatus Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
+                    LDAPMessage*& answer);
+    // The DN of an entry of the search from `dn`, and the reader of its
+    // attributes, which the caller frees; 0 or the status.
+    NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
     // The entry's values of the attributes asked for (by these LDAP names),
-    // given to the sink, when the entry is that of `dn`; 0 or the status.
-    NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
-                        std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
+    // read on from the reader and given to the sink; 0 or the status.
+    NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
+                        const std::vector<std::string>& names, std::span<const std::size_t> attributes,
+                        LdapValueSink sink, void* object);
     // The words for a TLS set-up that ended with the result: why it failed,
     // when the library noted why, else the result's words.
     std::string TlsWords(const TlsNotes& notes, int result) const;

@@ -312,24 +312,20 @@ NWStatus LdapSession::Connect()
     return kClientSuccess;
 }
 
-NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
-                           void* object)
+NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* filter,
+                             const std::vector<std::string>& names, LDAPMessage*& answer)
 {
-    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
-    if (!dn)
-        return kClientIllegalName;
+    answer = nullptr;
     if (connection_ == nullptr) {
         if (const NWStatus status = Connect())
             return status;
     }
 
-    std::vector<std::string> names;
-    for (const std::size_t attribute : attributes)
-        names.push_back(LdapAttributeName(attribute));
-
     struct SearchJob {
         std::shared_ptr<WldapConnection> connection;
         std::wstring base;
+        ULONG scope = LDAP_SCOPE_BASE;
+        std::wstring filter;
         std::vector<std::wstring> names;
         l_timeval limit{};
         ULONG result = LDAP_SUCCESS;
@@ -337,7 +333,9 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     };
     auto job = std::make_shared<SearchJob>();
     job->connection = connection_;
-    job->base = WideText(*dn);
+    job->base = WideText(dn);
+    job->scope = scope;
+    job->filter = filter;
     for (const std::string& name : names)
         job->names.push_back(WideText(name));
     // No attribute at all is asked for with "1.1"; an empty list would ask for all.
@@ -350,27 +348,29 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
             for (std::wstring& name : job->names)
                 requested.push_back(name.data());
             requested.push_back(nullptr);
-            wchar_t anyEntry[] = L"(objectClass=*)";
+            // A base search asks for one entry at most, a listing for all.
+            const ULONG sizeLimit = job->scope == LDAP_SCOPE_BASE ? 1 : 0;
             const Wldap32& wldap32 = *job->connection->wldap32;
-            job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), LDAP_SCOPE_BASE,
-                                                     anyEntry, requested.data(), 0, nullptr, nullptr, &job->limit, 1,
-                                                     &job->answer);
+            job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), job->scope,
+                                                     job->filter.data(), requested.data(), 0, nullptr, nullptr,
+                                                     &job->limit, sizeLimit, &job->answer);
         },
         operationLimit_ + std::chrono::seconds(1));
     if (ended != Bounded::Done) {
         connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
-        ReportProblem(settings_.url, SearchOf(*dn) + (ended == Bounded::TimeUp
-                                                          ? "no answer in time"
-                                                          : "no thread can be started to bound its wait"));
+        ReportProblem(settings_.url, SearchOf(dn) + (ended == Bounded::TimeUp
+                                                         ? "no answer in time"
+                                                         : "no thread can be started to bound its wait"));
         return kClientTransportFailure;
     }
     LDAP* ldap = connection_->ldap;
     if (job->answer != nullptr)
         answers_.push_back(job->answer);
+    answer = job->answer;
     // A TLS handshake that WLDAP32 left to the first operation ends there
     // when the certificate is refused.
     if (job->result != LDAP_SUCCESS && !connection_->certificateProblem.empty()) {
-        ReportProblem(settings_.url, SearchOf(*dn) + connection_->certificateProblem);
+        ReportProblem(settings_.url, SearchOf(dn) + connection_->certificateProblem);
         connection_ = nullptr;
         return kClientTransportFailure;
     }
@@ -383,26 +383,68 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         outcome.referredUrls = ReferredUrls(*wldap32_, ldap, job->answer);
     else if (result == LDAP_SUCCESS)
         outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, job->answer));
-    const NWStatus status = CheckSearchOutcome(settings_.url, *dn, outcome, [this, ldap](int code) {
-        return Words(*wldap32_, ldap, static_cast<ULONG>(code));
-    });
+    const auto words = [this, ldap](int code) { return Words(*wldap32_, ldap, static_cast<ULONG>(code)); };
+    const NWStatus status = scope == LDAP_SCOPE_BASE ? CheckSearchOutcome(settings_.url, dn, outcome, words)
+                                                     : CheckSearchResult(settings_.url, dn, outcome, words);
     if (result == LDAP_SERVER_DOWN)
         connection_ = nullptr;
-    if (status != kClientSuccess)
-        return status;
-    return GiveValues(*dn, wldap32_->ldap_first_entry(ldap, job->answer), names, attributes, sink, object);
+    return status;
 }
 
-NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
-                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                           void* object)
 {
+    const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
+    if (!dn)
+        return kClientIllegalName;
+    const std::vector<std::string> names = LdapAttributeNames(attributes);
+    LDAPMessage* answer = nullptr;
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, L"(objectClass=*)", names, answer))
+        return status;
+    LDAPMessage* entry = wldap32_->ldap_first_entry(connection_->ldap, answer);
+    if (const NWStatus status = CheckEntryDn(settings_.url, *dn, EntryDn(entry)))
+        return status;
+    GiveValues(entry, names, attributes, sink, object);
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::List(const char* containerName, std::span<const std::size_t> attributes,
+                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+{
+    const std::optional<std::string> dn = DnToRead(settings_.url, containerName, settings_.baseDn);
+    if (!dn)
+        return kClientIllegalName;
+    const std::vector<std::string> names = LdapAttributeNames(attributes);
+    LDAPMessage* answer = nullptr;
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, L"(objectClass=appApplication)", names, answer))
+        return status;
     LDAP* ldap = connection_->ldap;
-    wchar_t* entryDn = wldap32_->ldap_get_dnW(ldap, entry);
-    const std::string entryName = Utf8Text(entryDn);
+    for (LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer); entry != nullptr;
+         entry = wldap32_->ldap_next_entry(ldap, entry)) {
+        std::optional<std::string> name;
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), name))
+            return status;
+        if (!name)
+            continue;
+        if (void* object = entrySink(listing, name->data(), name->size()))
+            GiveValues(entry, names, attributes, sink, object);
+    }
+    return kClientSuccess;
+}
+
+std::string LdapSession::EntryDn(LDAPMessage* entry) const
+{
+    wchar_t* entryDn = wldap32_->ldap_get_dnW(connection_->ldap, entry);
+    std::string entryName = Utf8Text(entryDn);
     if (entryDn != nullptr)
         wldap32_->ldap_memfreeW(entryDn);
-    if (const NWStatus status = CheckEntryDn(settings_.url, dn, entryName))
-        return status;
+    return entryName;
+}
+
+void LdapSession::GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
+                             std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+{
+    LDAP* ldap = connection_->ldap;
     // The values are handed out where WLDAP32 holds them, uncopied.
     BerElement* reader = nullptr;
     for (wchar_t* name = wldap32_->ldap_first_attributeW(ldap, entry, &reader); name != nullptr;
@@ -424,5 +466,4 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, cons
     }
     if (reader != nullptr)
         wldap32_->ber_free(reader, 0);
-    return kClientSuccess;
 }

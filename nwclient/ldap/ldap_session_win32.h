@@ -1,8 +1,8 @@
 // One LDAP server as nwclient reads it on Windows, over WLDAP32: connected
 // on the first read, protected as the settings say (the server's certificate
-// checked by the client itself), bound as the user or anonymous, and each
-// object read with one base-scope search. Every call that can wait runs
-// within its bound.
+// checked by the client itself), bound as the user or anonymous, each object
+// read with one base-scope search and each container listed with one
+// one-level search. Every call that can wait runs within its bound.
 #pragma once
 
 #include <chrono>
@@ -26,11 +26,24 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
+    NWStatus List(const char* containerName, std::span<const std::size_t> attributes, LdapEntrySink entrySink,
+                  LdapValueSink sink, void* listing) override;
 
 private:
     NWStatus Connect();
-    NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, const std::vector<std::string>& names,
-                        std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
+    // The search from `dn` (a base search, or a listing one level below it)
+    // for the values of the attributes of these LDAP names, connecting first
+    // where there is no connection; its answer is kept with the session's.
+    // 0 when the answer holds what the search asks for: one entry for a base
+    // search, any number for a listing; else the status, after the line that
+    // says what came back.
+    NWStatus Search(const std::string& dn, ULONG scope, const wchar_t* filter, const std::vector<std::string>& names,
+                    LDAPMessage*& answer);
+    std::string EntryDn(LDAPMessage* entry) const;
+    // The entry's values of the attributes asked for (by these LDAP names),
+    // given to the sink.
+    void GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
+                    std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
 
     const Wldap32* wldap32_ = nullptr;
     std::shared_ptr<WldapConnection> connection_;  // none while not connected

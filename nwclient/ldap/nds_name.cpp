@@ -130,3 +130,27 @@ std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view c
     }
     return dn;
 }
+
+std::optional<std::string> DnToNdsName(const DistinguishedName& dn)
+{
+    std::string name;
+    for (const Rdn& rdn : dn) {
+        if (rdn.size() != 1)
+            return std::nullopt;
+        const DnValue& part = rdn.front();
+        if (!IsAttributeName(part.type) || part.hex || part.value.empty()
+            || part.value.find('\0') != std::string::npos)
+            return std::nullopt;
+        name += '.';
+        name += UpperCase(part.type);
+        name += '=';
+        for (const char c : part.value) {
+            if (IsEscapable(c))
+                name += '\\';
+            name += c;
+        }
+    }
+    if (name.empty())
+        return std::nullopt;
+    return name;
+}

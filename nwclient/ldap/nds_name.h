@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "nwclient/ldap/distinguished_name.h"
+
 // The DN of the name: `cn=WordPro,ou=Apps,o=Acme` for the example above. A
 // relative name is put under `context`, an LDAP DN (empty for the root, where
 // the name counts as complete). Every value is escaped for the DN (RFC 4514).
@@ -23,3 +25,11 @@ std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view c
 
 // The value escaped for one attribute value of a DN (RFC 4514, section 2.4).
 std::string EscapeDnValue(std::string_view value);
+
+// The complete NDS name of a DN, a part for each RDN, its type in upper case
+// and its value with the NDS escapes: `.CN=Word\.Pro.OU=Apps.O=Acme` for
+// `cn=Word.Pro,ou=Apps,o=Acme`. Nothing for a DN that no NDS name is read
+// back to: the root, an RDN of several values, a type that is not an
+// attribute name (an OID), a value in the #hex form, an empty value or one
+// that holds a zero byte.
+std::optional<std::string> DnToNdsName(const DistinguishedName& dn);

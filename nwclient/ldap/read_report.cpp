@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "nwclient/client_status.h"
+#include "nwclient/ldap/distinguished_name.h"
 #include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_library.h"
 #include "nwclient/ldap/ldap_status.h"
@@ -32,11 +33,10 @@ std::optional<std::string> DnToRead(const std::string& url, const char* objectNa
     return dn;
 }
 
-NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
-                            const std::function<std::string(int)>& words)
+NWStatus CheckSearchResult(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                           const std::function<std::string(int)>& words)
 {
-    // A base search answers with one entry or none; a server that refers
-    // the search elsewhere, even in part, is not followed.
+    // A server that refers the search elsewhere, even in part, is not followed.
     if (outcome.referred) {
         ReportProblem(url, SearchOf(dn) + "the server referred the search "
                                + (outcome.referredUrls.empty() ? "elsewhere" : "to " + ServerText(outcome.referredUrls))
@@ -47,6 +47,15 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
         ReportProblem(url, SearchOf(dn) + words(outcome.result));
         return StatusOfLdapResult(outcome.result);
     }
+    return kClientSuccess;
+}
+
+NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                            const std::function<std::string(int)>& words)
+{
+    // A base search answers with one entry or none.
+    if (const NWStatus status = CheckSearchResult(url, dn, outcome, words))
+        return status;
     if (outcome.entries <= 0) {
         ReportProblem(url, SearchOf(dn) + words(LDAP_NO_SUCH_OBJECT));
         return kClientNoSuchEntry;
@@ -59,10 +68,32 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
     return kClientSuccess;
 }
 
-NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn)
+namespace {
+
+NWStatus ForeignEntry(const std::string& url, const std::string& dn, std::string_view entryDn)
 {
-    if (SameDn(entryDn, dn))
-        return kClientSuccess;
     ReportProblem(url, SearchOf(dn) + "the server answered with the entry of " + ServerText(entryDn));
     return kClientRemoteFailure;
+}
+
+}  // namespace
+
+NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn)
+{
+    return SameDn(entryDn, dn) ? kClientSuccess : ForeignEntry(url, dn, entryDn);
+}
+
+NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
+                         std::optional<std::string>& name)
+{
+    name.reset();
+    const std::optional<DistinguishedName> container = ReadDn(containerDn);
+    const std::optional<DistinguishedName> entry = ReadDn(entryDn);
+    if (!container || !entry || !IsDirectlyUnder(*entry, *container))
+        return ForeignEntry(url, containerDn, entryDn);
+    name = DnToNdsName(*entry);
+    if (!name)
+        ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
+                               + " has no NDS name that could be read, and is not listed");
+    return kClientSuccess;
 }

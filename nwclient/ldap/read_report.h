@@ -1,5 +1,6 @@
-// What a read of the LDAP server reports on standard error, and the checks
-// of the search's answer that decide it, the same over either LDAP library.
+// What a read or a listing of the LDAP server reports on standard error, and
+// the checks of the search's answer that decide it, the same over either LDAP
+// library.
 #pragma once
 
 #include <functional>
@@ -23,13 +24,19 @@ std::string ServerText(std::string_view text);
 // after the line that says the name cannot be read.
 std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn);
 
-// What a base search answered.
+// What a search answered.
 struct SearchOutcome {
     int result = 0;            // the library's result code
     bool referred = false;     // a referral result, or a continuation reference
     std::string referredUrls;  // where to, when the server said
     int entries = 0;
 };
+
+// 0 when the search succeeded and referred nowhere else; else the status,
+// after the line that says what came back (`words` gives the library's
+// words for a result code).
+NWStatus CheckSearchResult(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                           const std::function<std::string(int)>& words);
 
 // 0 when the answer holds one entry and nothing else; else the status,
 // after the line that says what came back (`words` gives the library's
@@ -40,3 +47,10 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
 // 0 when the entry that came back is that of `dn`; else the status after
 // the line.
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);
+
+// The complete NDS name of an entry that the listing of the container with
+// that DN gave: 0 and the name; 0 and no name for an entry that has no NDS
+// name, which is not listed (after a line that says so); the status after
+// the line for an entry that is not directly in the container.
+NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
+                         std::optional<std::string>& name);

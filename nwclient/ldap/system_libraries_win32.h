@@ -16,7 +16,7 @@
     X(ldap_first_entry) X(ldap_first_reference) X(ldap_next_reference) X(ldap_parse_referenceW)                   \
     X(ldap_parse_resultW) X(ldap_get_dnW) X(ldap_first_attributeW) X(ldap_next_attributeW)                        \
     X(ldap_get_values_lenW) X(ldap_value_free_len) X(ldap_value_freeW) X(ldap_memfreeW) X(ldap_msgfree)            \
-    X(ldap_unbind) X(ldap_err2stringW) X(LdapGetLastError) X(ber_free)
+    X(ldap_unbind) X(ldap_err2stringW) X(LdapGetLastError) X(ber_free) X(ldap_next_entry)
 
 #define KAVORINE_CRYPT32_FUNCTIONS(X)                                                                              \
     X(CertGetCertificateChain) X(CertVerifyCertificateChainPolicy) X(CertFreeCertificateChain)                     \

@@ -5,11 +5,12 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kOperationNames{
+constexpr std::array<std::string_view, 17> kOperationNames{
     "NWCallsInit",      "NWLlocaleconv",   "NWInitUnicodeTables", "NWFreeUnicodeTables",
     "NWDSCreateContextHandle", "NWDSAllocBuf", "NWDSInitBuf",     "NWDSPutAttrName",
     "NWDSRead",         "NWDSGetAttrCount", "NWDSGetAttrName",    "NWDSComputeAttrValSize",
     "NWDSGetAttrVal",   "NWDSOpenStream",  "NWDSFreeBuf",         "NWDSFreeContext",
+    "KAVORINE_ListContainer",
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What nwclient holds between calls: the source of its objects, the
-// call counts for the scripted faults, the contexts, the buffers and a read's
-// held-back results.
+// call counts for the scripted faults, the contexts, the buffers, a read's
+// held-back results and the listing of a container.
 //
 // All of it lives in this one place, reached through CurrentState(), so that the
 // operations can be spread over several libraries that share one state.
@@ -58,6 +58,16 @@ struct HeldBackResults {
     std::vector<ResultEntry> entries;
 };
 
+// A container's listing, its names given out one a call.
+struct ContainerListing {
+    std::int32_t iterationHandle = kNoMoreIterations;  // that the last call gave
+    NWContextHandle context = 0;
+    NWBuffer request = 0;
+    std::string containerName;  // as the first call named it
+    std::vector<std::string> names;  // in listing order
+    std::size_t nextName = 0;
+};
+
 struct ClientState {
     std::unique_ptr<ObjectSource> source;  // nullptr until NWCallsInit has one
     FaultSettings faults;
@@ -69,6 +79,7 @@ struct ClientState {
     std::map<NWBuffer, ClientBuffer> buffers;
     NWBuffer nextBuffer = 0x1000;
     std::optional<HeldBackResults> heldBack;
+    std::optional<ContainerListing> listing;
     std::int32_t nextIterationValue = 1;
 };
 

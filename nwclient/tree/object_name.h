@@ -3,6 +3,7 @@
 // ignored.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,3 +19,15 @@ std::optional<ObjectName> ParseObjectName(std::string_view name);
 
 // Same parts; where both names give a part's type, the types agree as well.
 bool SameObject(const ObjectName& left, const ObjectName& right);
+
+// How many parts the name has below the container when the container is one
+// of its ancestors: the name's last parts are the container's parts, their
+// types agreeing as SameObject compares them. 0 when it is not.
+std::size_t PartsBelow(const ObjectName& name, const ObjectName& container);
+
+// The name as the directory lists it: complete, with a leading dot, every
+// part typed in upper case, by the type it gives or else NetWare's default
+// (the leftmost part CN, the rightmost O, those between OU), each value as
+// written: ".CN=WordPro.OU=Apps.O=Acme" for "WordPro.Apps.o=Acme". Nothing
+// when the name cannot be parsed.
+std::optional<std::string> ListedName(std::string_view name);

@@ -19,6 +19,13 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
+    NWStatus List(const char* container, std::span<const std::size_t>, std::vector<std::string>& names) override
+    {
+        if (!tree_ && !Parse())
+            return kClientTreeUnavailable;
+        return ListObjects(*tree_, container, names);
+    }
+
 private:
     // False after one line on standard error; the tree stays unparsed.
     bool Parse()

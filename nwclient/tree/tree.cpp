@@ -15,6 +15,11 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
+    NWStatus List(const char* container, std::span<const std::size_t>, std::vector<std::string>& names) override
+    {
+        return ListObjects(tree_, container, names);
+    }
+
 private:
     Tree tree_;
 };
@@ -30,6 +35,26 @@ const TreeObject* FindObject(const Tree& tree, const char* name)
     if (found == tree.objects.end() || !SameObject(found->second.name, *wanted))
         return nullptr;
     return &found->second;
+}
+
+NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::string>& names)
+{
+    names.clear();
+    const std::optional<ObjectName> parent = ParseObjectName(container);
+    if (!parent)
+        return kClientNoSuchEntry;
+    bool holdsAny = false;
+    for (const auto& [key, object] : tree.objects) {
+        const std::size_t below = PartsBelow(object.name, *parent);
+        holdsAny = holdsAny || below > 0;
+        // A name that holds a zero byte names no object that a read, given
+        // a zero-terminated name, could find: it is not listed.
+        if (below != 1 || object.writtenName.find('\0') != std::string::npos)
+            continue;
+        if (std::optional<std::string> listed = ListedName(object.writtenName))
+            names.push_back(std::move(*listed));
+    }
+    return holdsAny ? kClientSuccess : kClientNoSuchEntry;
 }
 
 std::unique_ptr<ObjectSource> MakeTreeSource(Tree tree)

@@ -31,6 +31,7 @@ inline std::string_view StreamContent(const StoredValue& value)
 
 struct TreeObject {
     ObjectName name;
+    std::string writtenName;  // as the tree gives it
     // Indexed like kSchema; an attribute the object lacks has no values.
     std::array<std::vector<StoredValue>, kSchemaAttributeCount> attributes;
 };
@@ -60,3 +61,9 @@ struct Tree {
 
 // The object of that name, or nullptr.
 const TreeObject* FindObject(const Tree& tree, const char* name);
+
+// The names of the objects directly in the container, as the directory
+// lists them (ListedName), in no particular order; kClientNoSuchEntry when
+// the container holds no object, directly or below (an empty container holds
+// a container that holds one).
+NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::string>& names);

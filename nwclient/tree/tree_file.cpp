@@ -75,7 +75,7 @@ TreeObject ReadObject(const std::string& name, json& attributes)
     if (!attributes.is_object())
         throw TreeProblem{where + " must hold an object of attributes"};
 
-    TreeObject object{*parsed, {}};
+    TreeObject object{*parsed, name, {}};
     for (const auto& [attributeName, values] : attributes.items()) {
         const std::optional<std::size_t> index = FindSchemaAttribute(attributeName);
         const std::string attributeWhere = where + ": attribute " + Quoted(attributeName);
