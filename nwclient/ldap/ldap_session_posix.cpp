@@ -283,7 +283,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
 NWStatus LdapSession::List(const char* containerName, std::span<const std::size_t> attributes,
                            LdapEntrySink entrySink, LdapValueSink sink, void* listing)
 {
-    const std::optional<std::string> dn = DnToRead(settings_.url, containerName, settings_.baseDn);
+    const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
     std::vector<std::string> names = LdapAttributeNames(attributes);

@@ -79,6 +79,27 @@ TEST(NdsNames, BecomeDistinguishedNames)
     EXPECT_EQ(NdsNameToDn(std::string_view(".CN=a\0b.O=O", 11), ""), std::optional<std::string>("cn=a\\00b,o=O"));
 }
 
+TEST(NdsNames, OfContainersBecomeDistinguishedNames)
+{
+    struct Case {
+        const char* name;
+        const char* context;
+        const char* dn;
+    };
+    const Case cases[] = {
+        {".OU=Apps.O=Acme", "", "ou=Apps,o=Acme"},
+        {".Apps.Acme", "", "ou=Apps,o=Acme"},
+        {"Apps.Sales.Acme", "", "ou=Apps,ou=Sales,o=Acme"},
+        {".Acme", "", "o=Acme"},
+        {"Apps", "o=Acme", "ou=Apps,o=Acme"},
+        {"CN=Users.Acme", "", "cn=Users,o=Acme"},
+        {".Word\\.Pro.Acme", "", "ou=Word.Pro,o=Acme"},
+    };
+    for (const Case& name : cases)
+        EXPECT_EQ(ContainerNameToDn(name.name, name.context), std::optional<std::string>(name.dn)) << name.name;
+    EXPECT_EQ(ContainerNameToDn("Apps..Acme", ""), std::nullopt);
+}
+
 TEST(NdsNames, ThatCannotBeRead)
 {
     for (const char* name : {"", ".", "..App1.Acme", "App1..Acme", "App1.Acme.", ".App1.Acme..", "CN=.O=Acme",
@@ -179,6 +200,68 @@ TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
     for (const Case& pair : cases) {
         EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
         EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+    }
+}
+
+// A listed entry's DN as its complete NDS name, by either DN reading; a
+// name that a read takes back to the same DN, or none.
+TEST(DistinguishedNames, BecomeCompleteNdsNames)
+{
+    struct Case {
+        const char* dn;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"cn=WordPro,ou=Apps,o=Acme", ".CN=WordPro.OU=Apps.O=Acme"},
+        {"CN=wordpro, Ou=APPS , o=acme", ".CN=wordpro.OU=APPS.O=acme"},
+        {"uid=jdoe,l=Here,c=DE", ".UID=jdoe.L=Here.C=DE"},
+        {"cn=Word.Pro\\,1\\+2\\=3\\\\4,o=Acme", ".CN=Word\\.Pro\\,1\\+2\\=3\\\\4.O=Acme"},
+        {"cn=\\ lead\\2ctrail\\ ,o=Acme", ".CN= lead\\,trail .O=Acme"},
+        {"cn=tab\\09here\\;,o=Acme", ".CN=tab\there;.O=Acme"},
+        // No NDS name is read back to these.
+        {"", std::nullopt},
+        {"cn=a+l=Here,o=Acme", std::nullopt},
+        {"cn=a,o=Acme+c=DE", std::nullopt},
+        {"2.5.4.3=a,o=Acme", std::nullopt},
+        {"cn=#04024869,o=Acme", std::nullopt},
+        {"cn=,o=Acme", std::nullopt},
+        {"cn=a\\00b,o=Acme", std::nullopt},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.dn);
+        const std::optional<DistinguishedName> read = ReadDn(entry.dn);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(DnToNdsName(*read), entry.name);
+        EXPECT_EQ(DnToNdsName(*ReadDnText(entry.dn)), entry.name);
+        if (entry.name) {
+            const std::optional<std::string> readBack = NdsNameToDn(*entry.name, "o=Other");
+            EXPECT_TRUE(readBack && SameDn(*readBack, entry.dn)) << readBack.value_or("no DN");
+        }
+    }
+}
+
+TEST(DistinguishedNames, DirectlyUnderAContainer)
+{
+    struct Case {
+        const char* entry;
+        const char* container;
+        bool directlyUnder;
+    };
+    const Case cases[] = {
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", true},
+        {"cn=WordPro,OU=apps , o=ACME", "ou=Apps,o=Acme", true},
+        {"cn=WordPro,o=Acme", "o=Acme", true},
+        {"o=Acme", "", true},
+        {"cn=WordPro,ou=Deep,ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Other,o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,o=Apps,o=Acme", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme,o=More", "ou=Apps,o=Acme", false},
+    };
+    for (const Case& pair : cases) {
+        EXPECT_EQ(IsDirectlyUnder(*ReadDn(pair.entry), *ReadDn(pair.container)), pair.directlyUnder)
+            << pair.entry << " | " << pair.container;
     }
 }
 

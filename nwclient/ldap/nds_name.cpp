@@ -97,7 +97,11 @@ std::string EscapeDnValue(std::string_view value)
     return escaped;
 }
 
-std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view context)
+namespace {
+
+// The DN of an object's name, or of a container's, whose leftmost part is
+// typed as the parts above an object are.
+std::optional<std::string> NameToDn(std::string_view name, std::string_view context, bool leftmostIsObject)
 {
     bool complete = name.starts_with('.');
     if (complete)
@@ -119,7 +123,7 @@ std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view c
     for (std::size_t index = 0; index < parts.size(); ++index) {
         std::string type = LowerCase(parts[index].type);
         if (type.empty())
-            type = index == 0 ? "cn" : (complete && index + 1 == parts.size()) ? "o" : "ou";
+            type = index == 0 && leftmostIsObject ? "cn" : (complete && index + 1 == parts.size()) ? "o" : "ou";
         if (!dn.empty())
             dn += ',';
         dn += type + '=' + EscapeDnValue(parts[index].value);
@@ -129,6 +133,18 @@ std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view c
         dn += context;
     }
     return dn;
+}
+
+}  // namespace
+
+std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view context)
+{
+    return NameToDn(name, context, true);
+}
+
+std::optional<std::string> ContainerNameToDn(std::string_view name, std::string_view context)
+{
+    return NameToDn(name, context, false);
 }
 
 std::optional<std::string> DnToNdsName(const DistinguishedName& dn)

@@ -23,6 +23,13 @@
 // other character or at the end, or a `=`, `+` or `,` that is not escaped.
 std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view context);
 
+// The DN of a container's name, read as NdsNameToDn reads an object's, but
+// for the typing of its parts: they are typed as they would be in the name
+// of an object in the container, so that the leftmost part is an OU (or the
+// O of a complete name of one part), never a CN: `.Apps.Acme` gives
+// `ou=Apps,o=Acme`.
+std::optional<std::string> ContainerNameToDn(std::string_view name, std::string_view context);
+
 // The value escaped for one attribute value of a DN (RFC 4514, section 2.4).
 std::string EscapeDnValue(std::string_view value);
 

@@ -25,12 +25,26 @@ std::string ServerText(std::string_view text)
     return ShownText(text, kShownServerText);
 }
 
+namespace {
+
+// The DN of the name, or nothing after the line that says it cannot be read.
+std::optional<std::string> Readable(const std::string& url, const char* name, std::optional<std::string> dn)
+{
+    if (!dn)
+        ReportProblem(url, std::string(name) + " is not a name that can be read");
+    return dn;
+}
+
+}  // namespace
+
 std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn)
 {
-    std::optional<std::string> dn = NdsNameToDn(objectName, baseDn);
-    if (!dn)
-        ReportProblem(url, std::string(objectName) + " is not a name that can be read");
-    return dn;
+    return Readable(url, objectName, NdsNameToDn(objectName, baseDn));
+}
+
+std::optional<std::string> DnToList(const std::string& url, const char* containerName, const std::string& baseDn)
+{
+    return Readable(url, containerName, ContainerNameToDn(containerName, baseDn));
 }
 
 NWStatus CheckSearchResult(const std::string& url, const std::string& dn, const SearchOutcome& outcome,

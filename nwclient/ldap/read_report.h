@@ -24,6 +24,9 @@ std::string ServerText(std::string_view text);
 // after the line that says the name cannot be read.
 std::optional<std::string> DnToRead(const std::string& url, const char* objectName, const std::string& baseDn);
 
+// The same for the name of a container to list (ContainerNameToDn).
+std::optional<std::string> DnToList(const std::string& url, const char* containerName, const std::string& baseDn);
+
 // What a search answered.
 struct SearchOutcome {
     int result = 0;            // the library's result code
