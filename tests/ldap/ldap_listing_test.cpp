@@ -1,0 +1,376 @@
+// The listing of a container over LDAP, by nwclient's operations in this
+// process with the LDAP module that the program loads: against the private
+// slapd, the names and values of the tree file that it was loaded from, with
+// one one-level search for the listing and none for the reads that follow;
+// against the stand-in server, the checks of the read applied to answers
+// that no sound server gives.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "nwclient/client_status.h"
+#include "nwclient/ldap/ldap_object_source.h"
+#include "nwclient/nwclient.h"
+#include "nwclient/state/client_state.h"
+#include "nwclient/tree/tree_file.h"
+#include "tests/ldap/ldap_answers.h"
+#include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kAllAttributes[] = {
+    "App:Administrator Notes", "App:Caption", "App:Description", "App:GUID", "App:Icon Order",
+    "App:Path", "App:Parameters", "App:Version String", "App:Working Directory"};
+
+// The program's LDAP module, loaded once, as the program loads it.
+const LdapModule& Module()
+{
+    static const LdapModule* const module = [] {
+        void* library = dlopen(KAVORINE_LDAP_MODULE, RTLD_NOW | RTLD_LOCAL);
+        void* record = library != nullptr ? dlsym(library, kLdapModuleSymbol) : nullptr;
+        if (record == nullptr)
+            throw std::runtime_error(std::string("cannot load the LDAP module: ") + dlerror());
+        return static_cast<const LdapModule*>(record);
+    }();
+    return *module;
+}
+
+// This process's settings as a run of the program against a server has
+// them: libldap kept from the machine's own LDAP settings, its waits short
+// (a search that no answer follows fails soon), the client's settings those
+// given. libldap takes its own at its first use in the process.
+void UseSettings(const std::vector<std::pair<const char*, std::string>>& settings)
+{
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting(*entry);
+        const std::string name = setting.substr(0, setting.find('='));
+        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
+            names.push_back(name);
+    }
+    for (const std::string& name : names)
+        unsetenv(name.c_str());
+    setenv("LDAPCONF", "/dev/null", 1);
+    setenv("LDAPRC", "kavorine-tests-no-ldaprc", 1);
+    setenv("LDAPTLS_CACERT", SharedServer().Setting("CA_FILE").c_str(), 1);
+    setenv("LDAPNETWORK_TIMEOUT", "5", 1);
+    setenv("LDAPTIMEOUT", "5", 1);
+    for (const auto& [name, value] : settings)
+        setenv(name, value.c_str(), 1);
+}
+
+class LdapListing : public LdapProgramTest {
+protected:
+    void TearDown() override
+    {
+        ResetClientState(nullptr, {});
+        UseSettings({});
+        LdapProgramTest::TearDown();
+    }
+
+    // The client started on the LDAP server, read as the server's user over
+    // StartTLS, the URL's base DN `baseDn`.
+    void StartOnServer(const std::string& baseDn = "")
+    {
+        const PrivateSlapd& server = SharedServer();
+        UseSettings({{"NWHOST_USER", server.Setting("USER_DN")},
+                     {"NWHOST_PASSWORD_FILE", server.Setting("USER_PASSWORD_FILE")}});
+        url_ = server.Setting("LDAP_URL") + baseDn;
+        Start(MakeLdapSource(Module(), url_.c_str()));
+    }
+
+    // The client started on the stand-in server, anonymous and without TLS.
+    void StartOnStandIn(const ScriptedLdapServer& server)
+    {
+        UseSettings({{"NWHOST_TLS", "off"}});
+        url_ = server.Url();
+        Start(MakeLdapSource(Module(), url_.c_str()));
+    }
+
+    void StartOnTreeFile(const std::string& path)
+    {
+        Tree tree;
+        std::string problem;
+        ASSERT_TRUE(ReadTreeFile(path.c_str(), tree, problem)) << problem;
+        Start(MakeTreeSource(std::move(tree)));
+    }
+
+    // Each call of the container's listing: every name with each value that
+    // a read of it then gives, a name that did not fit, or the status that
+    // ended the listing.
+    std::string Listing(const char* container)
+    {
+        std::string listing;
+        std::int32_t handle = kNoMoreIterations;
+        do {
+            char name[kObjectNameSize];
+            const NWStatus status = KAVORINE_ListContainer(context_, container, request_, &handle, name);
+            if (status != kClientSuccess && status != kListedNameTooLong)
+                return listing + "listing " + std::to_string(status) + "\n";
+            listing += status == kListedNameTooLong ? "(too long)\n" : *name == '\0' ? "(empty)\n" : Values(name);
+        } while (handle != kNoMoreIterations);
+        return listing;
+    }
+
+    const std::string& Url() const { return url_; }
+
+private:
+    void Start(std::unique_ptr<ObjectSource> source)
+    {
+        ASSERT_NE(source, nullptr);
+        ResetClientState(std::move(source), {});
+        ClientState& state = CurrentState();
+        state.clientStarted = true;
+        state.unicodeTablesLoaded = true;
+        ASSERT_EQ(NWDSCreateContextHandle(&context_), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request_), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result_), 0);
+        ASSERT_EQ(NWDSInitBuf(context_, kReadOperation, request_), 0);
+        for (const char* attribute : kAllAttributes)
+            ASSERT_EQ(NWDSPutAttrName(context_, request_, attribute), 0);
+    }
+
+    // The name, then a line for each value that a read of the name gives.
+    std::string Values(const std::string& name)
+    {
+        std::string values = name + "\n";
+        std::int32_t iteration = kNoMoreIterations;
+        const NWStatus read =
+            NWDSRead(context_, name.c_str(), kNamesAndValues, kRequestedOnly, request_, &iteration, result_);
+        if (read != kClientSuccess)
+            return values + "  read " + std::to_string(read) + "\n";
+        std::uint32_t count = 0;
+        EXPECT_EQ(NWDSGetAttrCount(context_, result_, &count), 0);
+        for (std::uint32_t taken = 0; taken < count; ++taken) {
+            char attribute[kAttributeNameSize] = {};
+            std::uint32_t valueCount = 0;
+            std::uint32_t syntax = 0;
+            EXPECT_EQ(NWDSGetAttrName(context_, result_, attribute, &valueCount, &syntax), 0);
+            for (std::uint32_t value = 0; value < valueCount; ++value)
+                values += "  " + std::string(attribute) + ": " + ValueText(name, syntax) + "\n";
+        }
+        EXPECT_EQ(iteration, kNoMoreIterations);
+        return values;
+    }
+
+    std::string ValueText(const std::string& name, std::uint32_t syntax)
+    {
+        std::uint32_t size = 0;
+        EXPECT_EQ(NWDSComputeAttrValSize(context_, result_, syntax, &size), 0);
+        std::vector<unsigned char> block(size + sizeof(CountedStringRecord));
+        if (const NWStatus fetched = NWDSGetAttrVal(context_, result_, syntax, block.data()))
+            return "fetch " + std::to_string(fetched);
+        switch (syntax) {
+        case 3:
+            return reinterpret_cast<const char*>(block.data());
+        case 8: {
+            std::int32_t number = 0;
+            std::memcpy(&number, block.data(), sizeof number);
+            return std::to_string(number);
+        }
+        case 9: {
+            CountedStringRecord record;
+            std::memcpy(&record, block.data(), sizeof record);
+            return std::string(reinterpret_cast<const char*>(record.data), record.length);
+        }
+        default:
+            return ::testing::PrintToString(Notes(name));
+        }
+    }
+
+    std::string Notes(const std::string& name)
+    {
+        NWStreamHandle handle = 0;
+        if (const NWStatus opened = NWDSOpenStream(context_, name.c_str(), kAllAttributes[0], kStreamReadMode, &handle))
+            return "open " + std::to_string(opened);
+        std::string notes;
+        char chunk[4096];
+        for (ssize_t got; (got = read(static_cast<int>(handle), chunk, sizeof chunk)) > 0;)
+            notes.append(chunk, static_cast<std::size_t>(got));
+        close(static_cast<int>(handle));
+        return notes;
+    }
+
+    std::string url_;
+    NWContextHandle context_ = 0;
+    NWBuffer request_ = 0;
+    NWBuffer result_ = 0;
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
+{
+    const std::string tree = WriteTree(R"(
+        ".CN=WordPro.OU=Apps.O=Acme": {"App:Caption": "Word Processor",
+            "App:Description": ["Writes letters.", "Second description."], "App:GUID": "{2A5F8C31}",
+            "App:Icon Order": 3, "App:Path": "F:\\APPS\\WP.EXE", "App:Parameters": ["/r", "/safe"],
+            "App:Version String": "5.1", "App:Working Directory": "F:\\APPS",
+            "App:Administrator Notes": "Line 1.\r\nLine 2.\r\n"},
+        "cn=mail.ou=Apps.o=Acme": {"App:Caption": "Mail", "App:Icon Order": -1},
+        "Zip.Apps.Acme": {"App:Path": "F:\\ZIP.EXE"},
+        ".CN=Smith\\, John.OU=Apps.O=Acme": {"App:Caption": "Escaped"},
+        ".CN=Nothing.OU=Apps.O=Acme": {},
+        ".CN=Deep.OU=Inner.OU=Sub.O=Acme": {"App:Caption": "Deep"})");
+    const std::string apps = R"(.CN=mail.OU=Apps.O=Acme
+  App:Caption: Mail
+  App:Icon Order: -1
+.CN=Nothing.OU=Apps.O=Acme
+  read -603
+.CN=Smith\, John.OU=Apps.O=Acme
+  App:Caption: Escaped
+.CN=WordPro.OU=Apps.O=Acme
+  App:Administrator Notes: "Line 1.\r\nLine 2.\r\n"
+  App:Caption: Word Processor
+  App:Description: Writes letters.
+  App:Description: Second description.
+  App:GUID: {2A5F8C31}
+  App:Icon Order: 3
+  App:Path: F:\APPS\WP.EXE
+  App:Parameters: /r
+  App:Parameters: /safe
+  App:Version String: 5.1
+  App:Working Directory: F:\APPS
+.CN=Zip.OU=Apps.O=Acme
+  App:Path: F:\ZIP.EXE
+)";
+    struct Case {
+        const char* baseDn;      // of the URL
+        const char* container;   // over LDAP
+        const char* inTreeFile;  // the same container in the tree file
+        std::string listing;
+        std::string searchBase;  // of the search that slapd logs; none when empty
+    };
+    const Case cases[] = {
+        {"", ".OU=Apps.O=Acme", ".OU=Apps.O=Acme", apps, "ou=Apps,o=Acme"},
+        {"", "Apps.Acme", "Apps.Acme", apps, "ou=Apps,o=Acme"},
+        {"o=Acme", "Apps", ".Apps.Acme", apps, "ou=Apps,o=Acme"},
+        {"", ".OU=Inner.Sub.Acme", ".OU=Inner.Sub.Acme", ".CN=Deep.OU=Inner.OU=Sub.O=Acme\n  App:Caption: Deep\n",
+         "ou=Inner,ou=Sub,o=Acme"},
+        {"", ".Sub.Acme", ".Sub.Acme", "(empty)\n", "ou=Sub,o=Acme"},
+        {"", ".OU=Nowhere.O=Acme", ".OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme"},
+    };
+    SharedServer().Load(tree);
+    for (const Case& listing : cases) {
+        SCOPED_TRACE(listing.container);
+        StartOnTreeFile(tree);
+        EXPECT_EQ(Listing(listing.inTreeFile), listing.listing);
+
+        const std::size_t logSize = SharedServer().LogSize();
+        StartOnServer(listing.baseDn);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Listing(listing.container), listing.listing);
+        const std::string standardError = testing::internal::GetCapturedStderr();
+        ResetClientState(nullptr, {});  // the unbind
+        const std::string log = SharedServer().LogSince(logSize);
+        EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
+        EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase
+                                       + "\" scope=1 deref=0 filter=\"(objectClass=appApplication)\""),
+                  1u)
+            << log;
+        EXPECT_EQ(standardError, listing.listing.starts_with("listing")
+                                     ? ClientErrorLine(Url(), "search of " + listing.searchBase + ": No such object")
+                                     : "");
+    }
+}
+
+struct StandInCase {
+    const char* what;
+    std::vector<std::string> answer;  // to the one-level search
+    std::string listing;
+    std::string words = {};  // of the client's line; none when empty
+};
+
+class LdapListingStandIn : public LdapListing {
+protected:
+    // The listing of .OU=Apps.O=Acme from a stand-in that answers so, and
+    // no message but the search and the unbind reaching it.
+    void ExpectListings(std::span<const StandInCase> cases)
+    {
+        for (const StandInCase& listing : cases) {
+            SCOPED_TRACE(listing.what);
+            ScriptedLdapServer server({Answer(listing.answer)});
+            StartOnStandIn(server);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Listing(".OU=Apps.O=Acme"), listing.listing);
+            const std::string standardError = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(standardError, listing.words.empty() ? "" : ClientErrorLine(server.Url(), listing.words));
+            ResetClientState(nullptr, {});
+            EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+        }
+    }
+};
+
+const std::string kSearchOfApps = "search of ou=Apps,o=Acme: ";
+const std::string kDone = SearchResultDone(kResultSuccess);
+
+std::string Entry(const std::string& dn, const std::string& caption)
+{
+    return SearchResultEntry(dn, {{"appCaption", {caption}}});
+}
+
+TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
+{
+    const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
+    const StandInCase cases[] = {
+        {"entries directly in it",
+         {Entry("CN=zip, OU=APPS,o=acme", "Zip"), good, Entry("cn=Word\\2cPro,ou=Apps,o=Acme", "Word"), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n.CN=Word\\,Pro.OU=Apps.O=Acme\n  App:Caption: Word\n"
+         ".CN=zip.OU=APPS.O=acme\n  App:Caption: Zip\n"},
+        {"an entry further down", {good, Entry("cn=Deep,ou=Inner,ou=Apps,o=Acme", "Deep"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server answered with the entry of cn=Deep,ou=Inner,ou=Apps,o=Acme"},
+        {"the container's own entry", {Entry("ou=Apps,o=Acme", "Apps"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server answered with the entry of ou=Apps,o=Acme"},
+        {"an entry of another container", {Entry("cn=Mail,ou=Other,o=Acme", "Mail"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server answered with the entry of cn=Mail,ou=Other,o=Acme"},
+        {"a name that is no DN", {Entry("Good", "Good"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server answered with the entry of Good"},
+        {"an entry that no NDS name reads back to",
+         {Entry("cn=Two+uid=2,ou=Apps,o=Acme", "Two"), good, kDone}, ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n",
+         kSearchOfApps + "the entry cn=Two+uid=2,ou=Apps,o=Acme has no NDS name that could be read, and is not listed"},
+        {"a value that is not of its syntax",
+         {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
+    };
+    ExpectListings(cases);
+}
+
+TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
+{
+    const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
+    const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
+    const StandInCase cases[] = {
+        {"an empty container", {kDone}, "(empty)\n"},
+        {"no such container", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object"},
+        {"no rights", {SearchResultDone(50)}, "listing -672\n", kSearchOfApps + "Insufficient access"},
+        {"a listing that the server's size limit cut", {good, SearchResultDone(4)}, "listing -635\n",
+         kSearchOfApps + "Size limit exceeded"},
+        {"a continuation reference", {good, SearchResultReference({elsewhere}), kDone}, "listing -626\n",
+         kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed"},
+        {"an entry that does not decode",
+         {good, SearchResultEntryOfRawAttributes("cn=Bad,ou=Apps,o=Acme", Tlv(0x30, OctetString("appCaption"))),
+          kDone},
+         "listing -635\n", kSearchOfApps + "Decoding error"},
+    };
+    ExpectListings(cases);
+}
+
+}  // namespace
