@@ -22,11 +22,13 @@ public:
     virtual NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) = 0;
 
     // The complete names of the Application objects directly in the named
-    // container, in no particular order, each with its values of the listed
-    // attributes kept, so that a Find of a listed name with those attributes
-    // that follows asks nothing more of the server; or the status that says
-    // why there are none (-601 when there is no such container). An empty
-    // container is a success without names.
+    // container (a leading dot, every part typed in upper case:
+    // ".CN=WordPro.OU=Apps.O=Acme"), in no particular order, each object with
+    // its values of the listed attributes kept, so that a Find of a listed
+    // name with those attributes that follows needs nothing more from where
+    // the objects come from (no further search of an LDAP server); or the
+    // status that says why there are none (-601 when there is no such
+    // container). An empty container is a success without names.
     virtual NWStatus List(const char* container, std::span<const std::size_t> attributes,
                           std::vector<std::string>& names) = 0;
 };

@@ -228,12 +228,11 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
     struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
     const int sizeLimit = scope == LDAP_SCOPE_BASE ? 1 : 0;
-    std::string filterText = filter;
     int result = LDAP_SUCCESS;
     bool expired = false;
     {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filterText.c_str(), requested.data(), 0, nullptr,
+        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filter, requested.data(), 0, nullptr,
                                    nullptr, &searchLimit, sizeLimit, &answer);
         expired = deadline.Expired();
     }

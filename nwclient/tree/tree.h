@@ -64,6 +64,6 @@ const TreeObject* FindObject(const Tree& tree, const char* name);
 
 // The names of the objects directly in the container, as the directory
 // lists them (ListedName), in no particular order; kClientNoSuchEntry when
-// the container holds no object, directly or below (an empty container holds
-// a container that holds one).
+// the container holds no object, directly or further down (an empty
+// container holds only containers that hold objects).
 NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::string>& names);
