@@ -17,14 +17,6 @@ TEST_F(LdapListedNames, EachNameAsItsOwnRun)
     ExpectEachListedNameAsItsOwnRun();
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& word)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
-
 TEST_F(LdapListedNames, OneConnectionOneStartTlsAndOneBindForTheWholeList)
 {
     LoadTree(R"(".CN=WordPro.OU=Apps.O=Acme": {"App:Caption": "Word Processor"},

@@ -26,8 +26,6 @@
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/scripted_ldap_server.h"
 
-extern char** environ;
-
 namespace {
 
 const char* const kAllAttributes[] = {
@@ -53,14 +51,7 @@ const LdapModule& Module()
 // given. libldap takes its own at its first use in the process.
 void UseSettings(const std::vector<std::pair<const char*, std::string>>& settings)
 {
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string setting(*entry);
-        const std::string name = setting.substr(0, setting.find('='));
-        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
-            names.push_back(name);
-    }
-    for (const std::string& name : names)
+    for (const std::string& name : LdapAndClientSettings())
         unsetenv(name.c_str());
     setenv("LDAPCONF", "/dev/null", 1);
     setenv("LDAPRC", "kavorine-tests-no-ldaprc", 1);
@@ -208,14 +199,6 @@ private:
     NWBuffer request_ = 0;
     NWBuffer result_ = 0;
 };
-
-std::size_t Occurrences(const std::string& text, const std::string& word)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
 
 TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
 {

@@ -20,19 +20,6 @@ namespace {
 // 30 seconds for an operation: a run still going then has waited past them.
 constexpr int kSecondsAllowed = 25;
 
-// This process's settings that would reach libldap or nwclient.
-std::vector<std::string> LdapAndClientSettings()
-{
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view setting(*entry);
-        const std::string_view name = setting.substr(0, setting.find('='));
-        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
-            names.emplace_back(name);
-    }
-    return names;
-}
-
 std::unique_ptr<PrivateSlapd>& SharedServerSlot()
 {
     static std::unique_ptr<PrivateSlapd> server;
@@ -49,6 +36,26 @@ public:
     ::testing::AddGlobalTestEnvironment(new SharedServerEnvironment);
 
 }  // namespace
+
+std::vector<std::string> LdapAndClientSettings()
+{
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view setting(*entry);
+        const std::string_view name = setting.substr(0, setting.find('='));
+        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
 
 ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory)
 {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ struct LdapRun {
     std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
     std::optional<std::string> standardInput = {};  // /dev/null when none
 };
+
+// This process's settings that would reach libldap or nwclient: their names.
+std::vector<std::string> LdapAndClientSettings();
+
+// How often `word` stands in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& word);
 
 // The program run in `directory` with the settings of `run` and no other
 // LDAP or NWHOST setting: LDAPCONF an empty file, LDAPRC a file that is not
