@@ -57,6 +57,7 @@ ClientOperations WatchedClient(const ClientOperations& client, std::vector<Watch
         Watch<&ClientOperations::OpenStream>("OpenStream"),
         Watch<&ClientOperations::FreeBuffer>("FreeBuffer"),
         Watch<&ClientOperations::FreeContext>("FreeContext"),
+        client.ListContainer ? Watch<&ClientOperations::ListContainer>("ListContainer") : nullptr,
         Watch<&ClientOperations::OpenDescriptor>("OpenDescriptor"),
         Watch<&ClientOperations::ReadDescriptor>("ReadDescriptor"),
         Watch<&ClientOperations::CloseDescriptor>("CloseDescriptor"),
