@@ -36,6 +36,12 @@ std::string_view PrintedBetween(const WatchedRun& run, std::size_t from, std::si
     return printed.substr(start, end - start);
 }
 
+// What was printed from the byte `start` up to the byte `end`.
+std::string_view Printed(const WatchedRun& run, std::size_t start, std::size_t end)
+{
+    return std::string_view(run.output.printed).substr(start, end - start);
+}
+
 // The report line, alone or after the message of a failed count of the same
 // read.
 bool IsReportLine(std::string_view printed, const std::string& objectName)
@@ -130,7 +136,6 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
 {
     const std::string& input = run.standardInput;
     const std::vector<InputRead>& reads = run.inputReads;
-    const std::string_view printed = run.output.printed;
     Require(reads.front().printedBefore == 0, "something printed before the first name was read");
     Require(reads.back().callsBefore <= firstRelease, "a name read after the releases began");
 
@@ -142,8 +147,8 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
         const InputRead& taking = reads[read];
         const bool last = read + 1 == reads.size();
         const std::size_t printedEnd = last ? run.calls[firstRelease].printedBefore : reads[read + 1].printedBefore;
-        const Taken object{printed.substr(taking.printedBefore, printedEnd - taking.printedBefore),
-                           taking.callsBefore, last ? firstRelease : reads[read + 1].callsBefore};
+        const Taken object{Printed(run, taking.printedBefore, printedEnd), taking.callsBefore,
+                           last ? firstRelease : reads[read + 1].callsBefore};
         Require(!serverLost, "a name read after a read that reached no server");
 
         // Is this the read that ends a line?
@@ -190,7 +195,6 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
             listings.push_back(call);
     }
     Require(run.calls[listings.front()].printedBefore == 0, "something printed before the container was listed");
-    const std::string_view printed = run.output.printed;
 
     bool everyObjectReported = true;
     std::int32_t handle = kNoMoreIterations;
@@ -198,7 +202,7 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
         const WatchedCall& listing = run.calls[listings[listed]];
         const bool last = listed + 1 == listings.size();
         const std::size_t endCall = last ? firstRelease : listings[listed + 1];
-        const Taken object{printed.substr(listing.printedBefore, run.calls[endCall].printedBefore - listing.printedBefore),
+        const Taken object{Printed(run, listing.printedBefore, run.calls[endCall].printedBefore),
                            listings[listed] + 1, endCall};
         Require(listing.iterationGiven == handle, "a listing not given the handle that the one before wrote back");
         handle = listing.iterationWritten;
