@@ -124,7 +124,8 @@ bool TakeNameLine(const std::string& line, char* objectName)
 
 // The names form: the request holds the switches' names once for all objects;
 // then each line of `names` is read, reported and flushed before the next one
-// is read. `listName` ("-") names the list in the messages of the switch loop.
+// is read. `listName` ("-") names the list in the messages of the switch loop,
+// and for a line that memory cannot hold, which is passed over.
 int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
                           int argc, const char* const* argv, std::FILE* names, AttributeSlots& slots)
 {
@@ -135,12 +136,14 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
 
     int status = 0;
     std::string line;
-    while (ReadNameLine(names, line)) {
-        if (line.empty())
+    for (NameLine read; (read = ReadNameLine(names, line)) != NameLine::kNone;) {
+        if (read == NameLine::kRead && line.empty())
             continue;
         char objectName[kNameSize];
         ObjectOutcome outcome = kObjectFailed;
-        if (TakeNameLine(line, objectName)) {
+        if (read == NameLine::kTooLargeToHold)
+            std::printf("\nError! %s- Not enough memory.", listName);
+        else if (TakeNameLine(line, objectName)) {
             slots = requested;
             outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
             if (outcome == kObjectRead)

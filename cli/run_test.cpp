@@ -560,6 +560,19 @@ TEST_F(RunSequence, LinesOfTheListOfNames)
     }
 }
 
+TEST_F(RunSequence, ALineThatMemoryCannotHoldIsPassedOverWithTheListsMessage)
+{
+    ServeOneReadEach(fake, {{Guid()}, {Guid()}});
+    const std::string names = ".A.O\n" + std::string(5000, 'L') + "\n.B.O\n";
+    fake_memory::FailAllocationsAbove(1024);
+    const RunOutput run = RunWithNames(fake, {"-", "/G"}, names);
+    fake_memory::StopFailingAllocations();
+    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + "\nError! -- Not enough memory.\n.B.O,GUID," + kGuid);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.CallsTo("NWDSRead").size(), 2u);
+    EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
 // The container form: argument 1 "*." and a container's name; the client lists
 // the container's objects, one name a call.
 TEST_F(RunSequence, EachObjectOfAContainerGivesTheBytesOfItsOwnRunInTheListingsOrder)

@@ -166,8 +166,13 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
             continue;
         }
 
+        // A line that memory could not hold gives the list's message.
+        const std::string unheld = "\nError! " + run.objectName + "- Not enough memory.";
         if (name.empty()) {
             RequireNotRead(object, "", "an empty line printed something or made a call");
+        } else if (object.printed == unheld) {
+            RequireNotRead(object, unheld, "a line that could not be held made a call");
+            everyObjectReported = false;
         } else if (name.find('\0') != std::string::npos) {
             RequireNotRead(object, "\nError! " + name.substr(0, name.find('\0')) + "- Object name holds a zero byte.",
                            "a line with a zero byte did not give its message alone");

@@ -40,7 +40,8 @@ void Require(bool holds, const char* breach);
 //     or longer prints nothing, its zero-byte message or its too-long message,
 //     exactly, and makes no call; so does a listed name too long for the name
 //     buffer (the listing's message), a failed listing (its message, and the
-//     list ends) and an empty listed name (nothing, and the list ends);
+//     list ends), an empty listed name (nothing, and the list ends) and a
+//     line that memory could not hold (the list's "Not enough memory.");
 //   - any other object's first call is its first read: the NWDSRead given the
 //     iteration value -1 and the object's name (the line without its line
 //     end, or the name that ListContainer wrote), the one first read of the
