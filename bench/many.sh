@@ -22,7 +22,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh slapd >&2
 program=$(bash bench/build-program.sh)
 
 work=$(mktemp -d)

@@ -12,7 +12,6 @@ cd "$(dirname "$0")/.."
 
 [ $# -eq 1 ] || { echo "usage: bench/revision.sh REVISION" >&2; exit 2; }
 revision=$1
-bash scripts/install-packages.sh slapd >&2
 program=$(bash bench/build-program.sh)
 
 work=$(mktemp -d)
