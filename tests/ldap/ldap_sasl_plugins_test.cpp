@@ -19,14 +19,13 @@ namespace {
 
 class LdapSaslPlugins : public LdapProgramTest {};
 
-// The files that the loader's account (LD_DEBUG=files, in files "loader.PID"
-// of `folder`) names on its "file=" lines.
+// The files that the loader's account (LD_DEBUG=files, in the files
+// "loader.PID" that LD_DEBUG_OUTPUT=folder/loader makes) names on its
+// "file=" lines.
 std::set<std::string> LoadedFiles(const std::filesystem::path& folder)
 {
     std::set<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!entry.path().filename().string().starts_with("loader."))
-            continue;
         std::ifstream account(entry.path());
         for (std::string line; std::getline(account, line);) {
             const std::size_t at = line.find("file=");
@@ -59,25 +58,23 @@ TEST_F(LdapSaslPlugins, NoneIsLoaded)
     };
     for (const Case& folder : cases) {
         SCOPED_TRACE(folder.what);
+        const std::filesystem::path accounts = Directory() / ("accounts of " + std::string(folder.what));
+        std::filesystem::create_directory(accounts);
         LdapRun run = BoundRun(kBoundArguments);
         run.settings = folder.settings;
         run.settings.push_back("LD_DEBUG=files");
-        run.settings.push_back("LD_DEBUG_OUTPUT=" + (Directory() / "loader").string());
+        run.settings.push_back("LD_DEBUG_OUTPUT=" + (accounts / "loader").string());
         ExpectRun(RunAgainstLdap(run, Directory()), kBoundReport, 0);
 
         std::string plugins;
         bool ldapLibrary = false;
-        for (const std::string& file : LoadedFiles(Directory())) {
+        for (const std::string& file : LoadedFiles(accounts)) {
             if (file.find("/sasl2/") != std::string::npos || file.find("libplanted") != std::string::npos)
                 plugins += file + " ";
             ldapLibrary = ldapLibrary || file.find("libldap") != std::string::npos;
         }
         EXPECT_TRUE(ldapLibrary) << "the loader's account names no libldap";
         EXPECT_EQ(plugins, "");
-        for (const auto& entry : std::filesystem::directory_iterator(Directory())) {
-            if (entry.path().filename().string().starts_with("loader."))
-                std::filesystem::remove(entry.path());
-        }
     }
 }
 
