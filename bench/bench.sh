@@ -36,16 +36,8 @@ write_notes() {
     }'
 }
 
-# A tree of $1 objects, each with a caption, a path and an icon order.
-write_objects_tree() {
-    awk -v count="$1" 'BEGIN {
-        printf "{\"objects\": {"
-        for (i = 1; i <= count; i++)
-            printf "%s\n\".CN=App%d.OU=Apps.O=Acme\": {\"App:Caption\": \"Application %d\", \"App:Path\": \"F:\\\\APPS\\\\APP%d.EXE\", \"App:Icon Order\": %d}", (i > 1 ? "," : ""), i, i, i, i
-        printf "}}\n"
-    }'
-}
-
+# shellcheck source=bench/objects-tree.sh
+. bench/objects-tree.sh
 # shellcheck source=bench/compare.sh
 . bench/compare.sh
 print_comparison_header

@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh bench >&2
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target kavorine >/dev/null
+cmake --build build-bench -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target kavorine >/dev/null
 echo "$PWD/build-bench/kavorine"

@@ -1,19 +1,24 @@
 # shellcheck shell=bash disable=SC2154  # $work is the sourcing script's
-# The side-by-side measure of the benchmarks, sourced by bench.sh and ldap.sh
-# (needs hyperfine and GNU time, scripts/install-packages.sh bench).
+# The side-by-side measure of the benchmarks, sourced by bench.sh, ldap.sh,
+# revision.sh and many.sh (needs hyperfine and GNU time,
+# scripts/install-packages.sh bench).
 #
 # compare TITLE NAME COMMAND [NAME COMMAND]...
-#   Runs the commands (each one string, split at blanks; no shell) side by
-#   side in one hyperfine run, three times, with the environment of the call,
-#   and prints TITLE, then a line for each command: the range over the three
-#   runs of its mean and of its median wall time, of their ratios to those
-#   of the first command in the same run, and its peak memory (GNU time, one
-#   more run). Options for hyperfine may stand in the array hyperfine_options;
-#   its files go to the folder $work.
+#   Runs the commands (each one string, split at blanks; no shell, unless
+#   comparison_shell names one: then each string is a command line of that
+#   shell, whose own start hyperfine measures and takes off) side by side in
+#   one hyperfine run, three times (comparison_runs), with the environment of
+#   the call, and prints TITLE, then a line for each command: the range over
+#   the runs of its mean and of its median wall time, of their ratios to
+#   those of the first command in the same run, and its peak memory (GNU
+#   time, one more run). Options for hyperfine may stand in the array
+#   hyperfine_options; its files go to the folder $work, each run's table in
+#   $work/times-RUN.csv.
 #
 # print_comparison_header prints the heading of those lines.
 
-comparison_runs=3
+[ -v comparison_runs ] || comparison_runs=3
+[ -v comparison_shell ] || comparison_shell=none
 [ -v hyperfine_options ] || hyperfine_options=()
 
 print_comparison_header() {
@@ -31,7 +36,7 @@ compare() {
         shift 2
     done
     for run in $(seq "$comparison_runs"); do
-        if ! hyperfine --shell=none --warmup 3 --style none "${hyperfine_options[@]}" \
+        if ! hyperfine --shell="$comparison_shell" --warmup 3 --style none "${hyperfine_options[@]}" \
             --export-csv "$work/times-$run.csv" "${arguments[@]}" >/dev/null 2>"$work/hyperfine.log"; then
             cat "$work/hyperfine.log" >&2
             exit 1
@@ -40,7 +45,11 @@ compare() {
     local index words=()
     : >"$work/peaks"
     for index in "${!commands[@]}"; do
-        read -ra words <<<"${commands[$index]}"
+        if [ "$comparison_shell" = none ]; then
+            read -ra words <<<"${commands[$index]}"
+        else
+            words=("$comparison_shell" -c "${commands[$index]}")
+        fi
         /usr/bin/time -f %M -o "$work/peak" "${words[@]}" >/dev/null 2>&1 || true
         tail -n 1 "$work/peak" >>"$work/peaks"
     done

@@ -9,21 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-packages.sh slapd >&2
 program=$(bash bench/build-program.sh)
 
 work=$(mktemp -d)
-server=$work/server
-trap 'bash scripts/private-slapd.sh stop "$server" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-bash scripts/private-slapd.sh start "$server" --owner $$ >/dev/null
-# shellcheck disable=SC1091
-. "$server/server.env"
-
-# Both clients read no LDAP configuration of this machine and trust the
-# server's test CA; both use StartTLS on ldap://.
-export LDAPCONF=/dev/null LDAPRC=/nonexistent LDAPTLS_CACERT=$CA_FILE
-unset NWHOST_TLS NWHOST_USER NWHOST_PASSWORD_FILE
-export NWHOST_TREE=$LDAP_URL  # set here, so that no env process stands before the program
+trap 'rm -rf "$work"' EXIT
 
 # A tree of the sample objects and one object with notes of each size.
 write_tree() {
@@ -38,7 +27,11 @@ json.dump(tree, open(sys.argv[1], "w"))
 PYTHON
 }
 write_tree "$work/tree.json"
-bash scripts/private-slapd.sh load "$server" "$work/tree.json" >/dev/null
+# shellcheck source=bench/ldap-server.sh
+. bench/ldap-server.sh
+start_ldap_server "$work/tree.json"
+# Both clients read anonymously, over StartTLS on ldap://.
+export NWHOST_TREE=$LDAP_URL  # set here, so that no env process stands before the program
 
 # shellcheck source=bench/compare.sh
 . bench/compare.sh

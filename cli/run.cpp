@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t kNameSize = 260;  // at most 259 characters and a zero
+constexpr std::size_t kNameSize = kObjectNameSize;  // at most 259 characters and a zero
 
 bool IsHelpWord(const char* argument)
 {
@@ -124,9 +124,10 @@ bool TakeNameLine(const std::string& line, char* objectName)
 
 // The names form: the request holds the switches' names once for all objects;
 // then each line of `names` is read, reported and flushed before the next one
-// is read. `listName` ("-") names the list in the messages of the switch loop.
-int ReportEachListedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
-                           int argc, const char* const* argv, std::FILE* names, AttributeSlots& slots)
+// is read. `listName` ("-") names the list in the messages of the switch loop,
+// and for a line that memory cannot hold, which is passed over.
+int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
+                          int argc, const char* const* argv, std::FILE* names, AttributeSlots& slots)
 {
     char attributeName[kNameSize] = {};
     if (RequestAttributes(client, context, listName, attributeName, argc, argv, slots) != 0)
@@ -135,12 +136,14 @@ int ReportEachListedObject(const ClientOperations& client, const DirectoryContex
 
     int status = 0;
     std::string line;
-    while (ReadNameLine(names, line)) {
-        if (line.empty())
+    for (NameLine read; (read = ReadNameLine(names, line)) != NameLine::kNone;) {
+        if (read == NameLine::kRead && line.empty())
             continue;
         char objectName[kNameSize];
         ObjectOutcome outcome = kObjectFailed;
-        if (TakeNameLine(line, objectName)) {
+        if (read == NameLine::kTooLargeToHold)
+            std::printf("\nError! %s- Not enough memory.", listName);
+        else if (TakeNameLine(line, objectName)) {
             slots = requested;
             outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
             if (outcome == kObjectRead)
@@ -152,6 +155,54 @@ int ReportEachListedObject(const ClientOperations& client, const DirectoryContex
         if (outcome == kRunEnds)
             break;
     }
+    return status;
+}
+
+// The container form: the request holds the switches' names once; the client
+// lists the container's objects together with their values, and each one is
+// read, reported and flushed in the listing's order. `pattern` ("*." and the
+// container's name) names the listing in its messages.
+int ReportEachObjectOfTheContainer(const ClientOperations& client, const DirectoryContext& context,
+                                   const char* pattern, int argc, const char* const* argv, AttributeSlots& slots)
+{
+    char attributeName[kNameSize] = {};
+    if (RequestAttributes(client, context, pattern, attributeName, argc, argv, slots) != 0)
+        return 1;
+    if (client.ListContainer == nullptr) {
+        std::printf("\nError! %s- This NetWare client cannot list a container.", pattern);
+        return 1;
+    }
+    const AttributeSlots requested = slots;
+    const char* const containerName = pattern + 2;
+
+    int status = 0;
+    std::int32_t iterationHandle = kNoMoreIterations;
+    do {
+        char objectName[kNameSize] = {};
+        const NWStatus listed =
+            client.ListContainer(context.contextHandle, containerName, context.requestBuffer, &iterationHandle,
+                                 objectName);
+        objectName[kNameSize - 1] = '\0';
+        if (listed == kListedNameTooLong) {
+            std::printf("\nError! %s- A listed object's name is too long.", pattern);
+            status = 1;
+        } else if (listed != 0) {
+            std::printf("\nError! %s- ListContainer returned %d.", pattern, static_cast<int>(listed));
+            return 1;
+        } else if (objectName[0] == '\0') {
+            break;  // nothing (more) in the container
+        } else {
+            slots = requested;
+            const ObjectOutcome outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
+            if (outcome == kObjectRead)
+                PrintReport(objectName, slots);
+            else
+                status = 1;
+            if (outcome == kRunEnds)
+                return 1;
+        }
+        std::fflush(stdout);
+    } while (iterationHandle != kNoMoreIterations);
     return status;
 }
 
@@ -186,9 +237,13 @@ int RunKavorine(int argc, const char* const* argv, const ClientOperations& clien
 
     if (PrepareReadBuffers(client, context, objectName) != 0)
         return 1;
-    const bool listed = std::strcmp(objectName, "-") == 0;
-    const int status = listed ? ReportEachListedObject(client, context, objectName, argc, argv, names, slots)
-                              : RequestReadAndReport(client, context, objectName, argc, argv, slots);
+    int status = 0;
+    if (std::strcmp(objectName, "-") == 0)
+        status = ReportEachNamedObject(client, context, objectName, argc, argv, names, slots);
+    else if (std::strncmp(objectName, "*.", 2) == 0)
+        status = ReportEachObjectOfTheContainer(client, context, objectName, argc, argv, slots);
+    else
+        status = RequestReadAndReport(client, context, objectName, argc, argv, slots);
     ReleaseDirectoryContext(client, context);
     return status;
 }

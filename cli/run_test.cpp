@@ -560,4 +560,107 @@ TEST_F(RunSequence, LinesOfTheListOfNames)
     }
 }
 
+TEST_F(RunSequence, ALineThatMemoryCannotHoldIsPassedOverWithTheListsMessage)
+{
+    ServeOneReadEach(fake, {{Guid()}, {Guid()}});
+    const std::string names = ".A.O\n" + std::string(5000, 'L') + "\n.B.O\n";
+    fake_memory::FailAllocationsAbove(1024);
+    const RunOutput run = RunWithNames(fake, {"-", "/G"}, names);
+    fake_memory::StopFailingAllocations();
+    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + "\nError! -- Not enough memory.\n.B.O,GUID," + kGuid);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.CallsTo("NWDSRead").size(), 2u);
+    EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
+// The container form: argument 1 "*." and a container's name; the client lists
+// the container's objects, one name a call.
+TEST_F(RunSequence, EachObjectOfAContainerGivesTheBytesOfItsOwnRunInTheListingsOrder)
+{
+    std::string alone;
+    std::vector<std::vector<FakeAttribute>> reads;
+    FakeClient listing;
+    listing.notes = "note";
+    listing.listedNames.emplace();
+    int read = 0;
+    for (const ListedObject& object : kListedObjects) {
+        FakeClient single;
+        single.notes = listing.notes;
+        single.results = {object.held};
+        std::vector<std::string> arguments = {object.name};
+        arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
+        ++read;
+        if (object.readFailure != 0) {
+            single.Fail("NWDSRead", object.readFailure);
+            listing.Fail("NWDSRead", object.readFailure, read);
+        } else {
+            reads.push_back(object.held);
+        }
+        alone += RunWith(single, arguments).printed;
+        listing.listedNames->push_back(object.name);
+    }
+    ServeOneReadEach(listing, reads);
+
+    std::vector<std::string> arguments = {"*.OU=Apps.O=Acme"};
+    arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
+    const RunOutput run = RunWith(listing, arguments);
+    EXPECT_EQ(run.printed, alone);
+    EXPECT_EQ(run.status, 1) << "two objects got no report line";
+    EXPECT_EQ(listing.CallsTo("NWDSPutAttrName").size(), kListSwitches.size()) << "the request is made once";
+    const std::vector<std::string> listings = listing.CallsTo("ListContainer");
+    ASSERT_EQ(listings.size(), kListedObjects.size());
+    EXPECT_EQ(listings.front(), "ListContainer(112,OU=Apps.O=Acme,17,-1)");
+    EXPECT_EQ(listings.back(), "ListContainer(112,OU=Apps.O=Acme,17,206)");
+    EXPECT_EQ(std::vector<std::string>(listing.calls.end() - 4, listing.calls.end()), kTeardown);
+}
+
+TEST_F(RunSequence, WhatAContainerListingPrintsAndWhereItEnds)
+{
+    const std::string name = "*.OU=Apps.O=Acme";
+    const std::string a = "\n.CN=A.OU=Apps.O=Acme,GUID," + kGuid;
+    const std::string c = "\n.CN=C.OU=Apps.O=Acme,GUID," + kGuid;
+    struct Case {
+        const char* title;
+        std::function<void(FakeClient&)> script;
+        std::vector<std::string> arguments;
+        std::string printed;
+        int status;
+        std::vector<std::string> releases;
+    };
+    const std::vector<Case> cases = {
+        {"every object reported", [](FakeClient&) {}, {name, "/G"},
+         a + "\n.CN=B.OU=Apps.O=Acme,GUID," + kGuid + c, 0, kTeardown},
+        {"an empty container", [](FakeClient& f) { f.listedNames->clear(); }, {name, "/G"}, "", 0, kTeardown},
+        {"a read fails for one object", [](FakeClient& f) { f.Fail("NWDSRead", -601, 2); }, {name, "/G"},
+         a + "\nError! .CN=B.OU=Apps.O=Acme- NWDSRead returned -601." + c, 1, kTeardown},
+        {"one listed name does not fit", [](FakeClient& f) { f.Fail("ListContainer", kListedNameTooLong, 2); },
+         {name, "/G"}, a + "\nError! " + name + "- A listed object's name is too long." + c, 1, kTeardown},
+        {"the server is lost", [](FakeClient& f) { f.Fail("NWDSRead", -625, 2); }, {name, "/G"},
+         a + "\nError! .CN=B.OU=Apps.O=Acme- NWDSRead returned -625.", 1, kTeardown},
+        {"the container cannot be listed", [](FakeClient& f) { f.Fail("ListContainer", -601); }, {name, "/G"},
+         "\nError! " + name + "- ListContainer returned -601.", 1, kTeardown},
+        {"the listing fails after an object", [](FakeClient& f) { f.Fail("ListContainer", -625, 2); },
+         {name, "/G"}, a + "\nError! " + name + "- ListContainer returned -625.", 1, kTeardown},
+        {"a client that cannot list", [](FakeClient& f) { f.listedNames.reset(); }, {name, "/G"},
+         "\nError! " + name + "- This NetWare client cannot list a container.", 1, kTeardown},
+        {"an argument is no switch", [](FakeClient&) {}, {name, "/G", "/X"},
+         "\nError! " + name + "- Parameter /X is invalid.", 1, kTeardown},
+        {"a second container", [](FakeClient&) {}, {name, name}, "\nError! " + name + "- Parameter " + name +
+         " is invalid.", 1, kTeardown},
+        {"no switch", [](FakeClient&) {}, {name}, "\nError! " + name + "- Must specify a parameter.", 1, {}},
+    };
+    for (const Case& listing : cases) {
+        SCOPED_TRACE(listing.title);
+        FakeClient client;
+        fake_memory::Reset();
+        client.listedNames = {".CN=A.OU=Apps.O=Acme", ".CN=B.OU=Apps.O=Acme", ".CN=C.OU=Apps.O=Acme"};
+        ServeOneReadEach(client, {{Guid()}, {Guid()}, {Guid()}});
+        listing.script(client);
+        const RunOutput run = RunWith(client, listing.arguments);
+        EXPECT_EQ(run.printed, listing.printed);
+        EXPECT_EQ(run.status, listing.status);
+        EXPECT_EQ(client.Releases(), listing.releases);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Fuzz target: the whole run, RunKavorine, on the scripted client, told by the
-// input (fuzz/run_script.h) what to answer. After each run it checks what
-// must always hold and aborts on a breach.
+// input (fuzz/run_script.h) what to answer and what its standard input holds.
+// After each run it checks what must always hold and aborts on a breach.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,16 +13,9 @@
 #include "fuzz/run_checks.h"
 #include "fuzz/run_script.h"
 #include "fuzz/watched_client.h"
+#include "fuzz/watched_input.h"
 
 namespace {
-
-// The standard input of a run with "-": no names, never the fuzzer's own
-// standard input.
-std::FILE* NoNames()
-{
-    static std::FILE* const empty = std::fopen("/dev/null", "r");
-    return empty;
-}
 
 // A larger value block than this cannot be had, as on a machine whose memory
 // is used up.
@@ -88,15 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WatchedRun run;
     run.objectName = arguments.size() > 1 ? arguments[1] : std::string();
     run.calls.reserve(64);
+    run.standardInput = script.standardInput;
     const ClientOperations scripted = InstallFakeClient(script.client);
     const ClientOperations watched = WatchedClient(scripted, run.calls);
+    // The script's standard input, never the fuzzer's own.
+    std::FILE* const names = WatchedInput(run.standardInput, run.inputReads, run.calls);
+    Require(names != nullptr, "no stream for the standard input");
 
     StartCapture();
     if (script.largestAllocation)
         fake_memory::FailAllocationsAbove(*script.largestAllocation);
-    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, NoNames());
+    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, names);
     fake_memory::StopFailingAllocations();
     run.output = EndCapture();
+    std::fclose(names);
 
     RequireSoundEnd(run);
     RequireReleases(script.client);

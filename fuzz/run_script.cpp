@@ -120,6 +120,13 @@ struct ScriptReader {
         return repeated;
     }
 
+    std::vector<std::string>& ListedNames()
+    {
+        if (!script.client.listedNames)
+            script.client.listedNames.emplace();
+        return *script.client.listedNames;
+    }
+
     void AddValue(std::string value)
     {
         if (!CurrentResult().empty())
@@ -146,6 +153,9 @@ struct ScriptReader {
             const std::string argument = Unescaped(fields);
             script.arguments.push_back(argument.substr(0, argument.find('\0')));
         } else if (keyword == "read") {
+            client.results.emplace_back();
+        } else if (keyword == "object") {
+            client.iterationValues.try_emplace(static_cast<int>(client.results.size()), kNoMoreIterations);
             client.results.emplace_back();
         } else if (keyword == "attr") {
             if (const std::optional<std::uint32_t> syntax = NextUint32(fields))
@@ -200,6 +210,20 @@ struct ScriptReader {
         } else if (keyword == "noblock") {
             if (const std::optional<int> block = NextInt(fields))
                 script.failingBlock = *block;
+        } else if (keyword == "name") {
+            script.standardInput += Unescaped(fields) + '\n';
+        } else if (keyword == "longname") {
+            if (const std::optional<std::uint32_t> count = NextUint32(fields))
+                script.standardInput += Repeated(*count, Unescaped(fields)) + '\n';
+        } else if (keyword == "input") {
+            script.standardInput += Unescaped(fields);
+        } else if (keyword == "lists") {
+            ListedNames();
+        } else if (keyword == "listed") {
+            ListedNames().push_back(Unescaped(fields));
+        } else if (keyword == "longlisted") {
+            if (const std::optional<std::uint32_t> count = NextUint32(fields))
+                ListedNames().push_back(Repeated(*count, Unescaped(fields)));
         } else if (keyword == "nomemory") {
             if (const auto bytes = NextNumber(fields, 0, std::numeric_limits<std::int64_t>::max()))
                 script.largestAllocation = static_cast<std::size_t>(*bytes);

@@ -6,6 +6,10 @@
 //   arg TEXT                   a command-line argument after the program's name, up
 //                              to its first zero byte
 //   read                       the next read's result begins (the first needs none)
+//   object                     as read, and the read before it holds nothing back:
+//                              the Nth read writes back the iteration value -1
+//                              when object begins the result of read N+1, so that
+//                              each object of a list has a read of its own
 //   attr SYNTAX NAME           an attribute of that result
 //   value TEXT                 a value of the last attribute
 //   long COUNT TEXT            a value of the last attribute: TEXT, COUNT times
@@ -25,8 +29,19 @@
 //   nodescriptor               the stream handle gets no descriptor
 //   noblock N                  the Nth value block cannot be had
 //   nomemory BYTES             allocations of more than BYTES bytes fail
+//   name TEXT                  a line of the standard input: TEXT and a line feed
+//   longname COUNT TEXT        a line of the standard input: TEXT COUNT times and a
+//                              line feed
+//   input TEXT                 TEXT appended to the standard input as it is, with no
+//                              line feed (a last line without its line end)
+//   lists                      the client can list a container (without it, and
+//                              without listed lines, it has no ListContainer)
+//   listed TEXT                the client can list, and lists TEXT next
+//   longlisted COUNT TEXT      the client can list, and lists TEXT, COUNT times
 //
-// TEXT and NAME take the escapes \n, \r, \t, \0, \\ and \xHH.
+// TEXT and NAME take the escapes \n, \r, \t, \0, \\ and \xHH. Every run's
+// standard input holds the bytes of the name, longname and input lines, in
+// their order; a run with "-" reads the objects' names from it.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +54,7 @@
 
 struct RunScript {
     std::vector<std::string> arguments;
+    std::string standardInput;
     FakeClient client;
     int failingBlock = 0;
     std::optional<std::size_t> largestAllocation;

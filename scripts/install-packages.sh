@@ -20,7 +20,7 @@
 # listens on port 389 or on ldapi. The tests start slapd servers of their own.
 set -euo pipefail
 
-program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libgnutls28-dev)
+program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev)
 slapd_packages=(slapd ldap-utils openssl python3)
 test_packages=(googletest libgtest-dev libgmock-dev "${slapd_packages[@]}")
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)

@@ -33,8 +33,11 @@ std::string ReferredUrls(LDAP* ldap, LDAPMessage* answer)
 {
     std::string urls;
     const auto take = [&urls](char** list) {
-        for (char** url = list; url != nullptr && *url != nullptr; ++url)
-            urls += (urls.empty() ? "" : " ") + std::string(*url);
+        for (char** url = list; url != nullptr && *url != nullptr; ++url) {
+            if (!urls.empty())
+                urls += ' ';
+            urls += *url;
+        }
         ldap_memvfree(reinterpret_cast<void**>(list));
     };
     for (LDAPMessage* reference = ldap_first_reference(ldap, answer); reference != nullptr;

@@ -12,6 +12,7 @@
 
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/library_configuration.h"
+#include "nwclient/ldap/sasl_library.h"
 #include "nwclient/ldap/system_settings.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool IsPrivateFile(const struct stat& file, const std::string& where, std::strin
 
 bool PrepareLdapLibrary(std::string& problem)
 {
+    StartSaslWithoutPlugins();
     return ReadLibraryConfiguration(problem);
 }
 

@@ -27,6 +27,7 @@ inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments, s
     const ClientOperations client = InstallFakeClient(fake);
     testing::internal::CaptureStdout();
     const int status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), client, names);
+    const fake_memory::AllocationsAllowed allowed;  // the capture's own memory, whatever the test limits
     return {testing::internal::GetCapturedStdout(), status};
 }
 

@@ -1,0 +1,29 @@
+# shellcheck shell=bash disable=SC2154  # $work is the sourcing script's
+# The private slapd of the LDAP benchmarks, sourced by ldap.sh, revision.sh
+# and many.sh.
+#
+# start_ldap_server TREE.json
+#   Installs slapd and the LDAP tools where they are missing
+#   (scripts/install-packages.sh slapd) and starts a private slapd on
+#   127.0.0.1 in $work/server with the tree's objects, stopped and removed,
+#   and $work with it, when the script exits, however it ends (EXIT trap;
+#   should the script be killed outright, when its process is gone). Sets the
+#   server's settings (LDAP_URL, CA_FILE, USER_DN, USER_PASSWORD_FILE, ...) in
+#   the script, and keeps every LDAP client from this machine's LDAP
+#   settings: they trust the server's test CA and read nothing else; no
+#   NWHOST_ setting but those the script sets.
+
+start_ldap_server() {
+    local tree=$1 name
+    bash scripts/install-packages.sh slapd >&2
+    # Set before the server starts, so that a failed start is cleaned up too.
+    trap 'bash scripts/private-slapd.sh stop "$work/server" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    bash scripts/private-slapd.sh start "$work/server" --owner $$ >/dev/null
+    bash scripts/private-slapd.sh load "$work/server" "$tree" >/dev/null
+    # shellcheck disable=SC1091
+    . "$work/server/server.env"
+    for name in $(compgen -e); do
+        case $name in LDAP* | NWHOST_*) unset "$name" ;; esac
+    done
+    export LDAPCONF=/dev/null LDAPRC=/nonexistent LDAPTLS_CACERT=$CA_FILE
+}
