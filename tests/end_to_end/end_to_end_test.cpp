@@ -45,6 +45,11 @@ TEST_F(EndToEnd, EachNameOnStandardInputAsItsOwnRun)
     ExpectEachListedNameAsItsOwnRun();
 }
 
+TEST_F(EndToEnd, EachObjectOfAContainerAsItsOwnRun)
+{
+    ExpectEachObjectOfAContainerAsItsOwnRun();
+}
+
 // The program reads its names as they come and shows each object's output
 // before it reads the next name: a shell writes the second name only once it
 // has received the first object's report line, waiting 10 s at most for it.

@@ -299,6 +299,48 @@ void ProgramTest::ExpectEachListedNameAsItsOwnRun()
     ExpectRun(RunWithInput(arguments, tree, input), alone.standardOutput, 1, alone.standardError);
 }
 
+// The objects directly in a container, in the order of their names, each as
+// its own run prints it, whichever form names the container; objects in
+// other containers, deeper or beside it, are not listed.
+void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
+{
+    const std::string tree = WriteTree(std::string(kApp1) + R"(,
+".CN=Calc.OU=OU.O=O": {"App:Caption": "Calculator", "App:Icon Order": 9},
+".CN=bare.OU=OU.O=O": {"App:Description": "Nothing asked for."},
+".CN=Deep.OU=Sub.OU=OU.O=O": {"App:Caption": "Deeper"},
+".CN=Beside.OU=Other.O=O": {"App:Caption": "Elsewhere"},
+".CN=Deepest.OU=Sub.OU=Top.O=O": {"App:Caption": "Under an empty container"})");
+    const std::vector<std::string> switches = {"/T", "/P", "/I", "/A"};
+    std::string alone;
+    // Letters compared without regard to case: bare before Calc.
+    for (const char* name : {".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Calc.OU=OU.O=O"}) {
+        std::vector<std::string> arguments = {name};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        const ProcessResult run = Run(arguments, tree);
+        ASSERT_EQ(run.exitStatus, 0) << name;
+        alone += run.standardOutput;
+    }
+    const struct {
+        std::string container;
+        std::string output;
+        int status;
+        std::string errors;
+    } listings[] = {
+        {"OU=OU.O=O", alone, 0, ""},
+        {".OU=OU.O=O", alone, 0, ""},
+        {"OU.O", alone, 0, ""},
+        {"OU=Top.O=O", "", 0, ""},
+        {"OU=Nope.O=O", Received("\nError! *.OU=Nope.O=O- ListContainer returned -601."), 1,
+         NoSuchObjectError("ou=Nope,o=O")},
+    };
+    for (const auto& listing : listings) {
+        SCOPED_TRACE(listing.container);
+        std::vector<std::string> arguments = {"*." + listing.container};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        ExpectRun(Run(arguments, tree), listing.output, listing.status, listing.errors);
+    }
+}
+
 void ProgramTest::ExpectEnds(const std::span<const RunEnd> ends)
 {
     for (const RunEnd& run : ends) {

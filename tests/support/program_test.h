@@ -75,6 +75,7 @@ protected:
     void ExpectFirstValueOfEachMultiValuedAttribute();
     // Names on standard input ("-"): each name's output as that of its own run.
     void ExpectEachListedNameAsItsOwnRun();
+    void ExpectEachObjectOfAContainerAsItsOwnRun();
 
 private:
     void ExpectEnds(std::span<const RunEnd> ends);

@@ -60,4 +60,24 @@ TEST(WineBinding, EachLibraryAndOrdinalThatCannotBeBound)
     fs::remove_all(base);
 }
 
+// A NETWIN32.DLL without the project's listing, as the NetWare client's own:
+// the container form ends with its message; everything else works.
+TEST(WineBinding, AClientWithoutTheListingOfAContainer)
+{
+    const fs::path workstation = fs::path(::testing::TempDir()) / "kavorine-wine-no-listing";
+    fs::remove_all(workstation);
+    fs::create_directories(workstation);
+    for (const fs::path& file : {kPrograms / "KAVORINE.EXE", kPrograms / "CALWIN32.DLL", kPrograms / "LOCWIN32.DLL",
+                                 kTestPrograms / "netwin32-without-listing/NETWIN32.DLL"})
+        fs::copy_file(file, workstation / file.filename());
+    const std::string program = (workstation / "KAVORINE.EXE").string();
+    ProcessResult result = RunUnderWine(program, {"*.OU=Apps.O=Acme", "/T"}, workstation.string(), std::nullopt);
+    EXPECT_EQ(result.standardOutput, "\r\nError! *.OU=Apps.O=Acme- This NetWare client cannot list a container.");
+    EXPECT_EQ(result.exitStatus, 1);
+    result = RunUnderWine(program, {".CN=Mail.OU=Apps.O=Acme", "/T"}, workstation.string(), std::nullopt);
+    EXPECT_EQ(result.standardOutput, "\r\n.CN=Mail.OU=Apps.O=Acme,Title,Mail");
+    EXPECT_EQ(result.exitStatus, 0);
+    fs::remove_all(workstation);
+}
+
 }  // namespace

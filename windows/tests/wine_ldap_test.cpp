@@ -159,6 +159,16 @@ TEST_F(WineLdapTables, FirstValueOfEachMultiValuedAttribute)
     ExpectFirstValueOfEachMultiValuedAttribute();
 }
 
+TEST_F(WineLdapTables, EachNameOnStandardInputAsItsOwnRun)
+{
+    ExpectEachListedNameAsItsOwnRun();
+}
+
+TEST_F(WineLdapTables, EachObjectOfAContainerAsItsOwnRun)
+{
+    ExpectEachObjectOfAContainerAsItsOwnRun();
+}
+
 TEST_F(WineLdapTables, SampleTree)
 {
     ExpectRun(Run(kSampleTreeArguments, KAVORINE_SAMPLE_TREE), WindowsLines(kSampleTreeReport), 0);

@@ -40,6 +40,11 @@ TEST_F(WineRun, EachNameOnStandardInputAsItsOwnRun)
     ExpectEachListedNameAsItsOwnRun();
 }
 
+TEST_F(WineRun, EachObjectOfAContainerAsItsOwnRun)
+{
+    ExpectEachObjectOfAContainerAsItsOwnRun();
+}
+
 TEST_F(WineRun, WorkedExamplesOfTheReportLine)
 {
     ExpectWorkedExamplesOfTheReportLine();
