@@ -186,6 +186,9 @@ int ReportEachObjectOfTheContainer(const ClientOperations& client, const Directo
         if (listed == kListedNameTooLong) {
             std::printf("\nError! %s- A listed object's name is too long.", pattern);
             status = 1;
+        } else if (listed == kListedNameUnreadable) {
+            std::printf("\nError! %s- A listed object has no name that can be read.", pattern);
+            status = 1;
         } else if (listed != 0) {
             std::printf("\nError! %s- ListContainer returned %d.", pattern, static_cast<int>(listed));
             return 1;

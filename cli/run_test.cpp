@@ -635,6 +635,8 @@ TEST_F(RunSequence, WhatAContainerListingPrintsAndWhereItEnds)
          a + "\nError! .CN=B.OU=Apps.O=Acme- NWDSRead returned -601." + c, 1, kTeardown},
         {"one listed name does not fit", [](FakeClient& f) { f.Fail("ListContainer", kListedNameTooLong, 2); },
          {name, "/G"}, a + "\nError! " + name + "- A listed object's name is too long." + c, 1, kTeardown},
+        {"one listed object has no name", [](FakeClient& f) { f.Fail("ListContainer", kListedNameUnreadable, 2); },
+         {name, "/G"}, a + "\nError! " + name + "- A listed object has no name that can be read." + c, 1, kTeardown},
         {"the server is lost", [](FakeClient& f) { f.Fail("NWDSRead", -625, 2); }, {name, "/G"},
          a + "\nError! .CN=B.OU=Apps.O=Acme- NWDSRead returned -625.", 1, kTeardown},
         {"the container cannot be listed", [](FakeClient& f) { f.Fail("ListContainer", -601); }, {name, "/G"},

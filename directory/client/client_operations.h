@@ -32,6 +32,8 @@ inline constexpr std::int32_t kNoMoreIterations = -1;
 inline constexpr std::uint32_t kObjectNameSize = 260;
 // A listed object whose name does not fit in kObjectNameSize bytes.
 inline constexpr NWStatus kListedNameTooLong = -649;
+// A listed object that has no name the client can give.
+inline constexpr NWStatus kListedNameUnreadable = -610;
 
 inline constexpr std::uint32_t kReadBufferSize = 4096;
 inline constexpr std::uint32_t kReadOperation = 3;       // NWDSInitBuf
@@ -93,7 +95,8 @@ struct ClientOperations {
     // most kObjectNameSize bytes) to `objectName`, or an empty name when the
     // container holds none, and sets *iterationHandle, to kNoMoreIterations
     // once no object is left. kListedNameTooLong is an object whose name does
-    // not fit: it is passed over, and the listing goes on.
+    // not fit, kListedNameUnreadable one that has no name the client can give:
+    // each is passed over, and the listing goes on.
     NWStatus(NWAPI* ListContainer)(NWContextHandle context, const char* containerName, NWBuffer request,
                                    std::int32_t* iterationHandle, char* objectName);
 

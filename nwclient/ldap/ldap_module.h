@@ -16,9 +16,10 @@ extern "C" {
 // closed.
 using LdapValueSink = void (*)(void* object, std::size_t attribute, const char* bytes, std::size_t size);
 
-// Takes the complete NDS name of one entry that a listing gave; gives the
-// object that takes the entry's values through the value sink, or nullptr
-// when it takes none (no memory).
+// Takes the complete NDS name of one entry that a listing gave, or nullptr for
+// an entry that has no NDS name; gives the object that takes the entry's
+// values through the value sink, or nullptr when it takes none (no memory, or
+// no name).
 using LdapEntrySink = void* (*)(void* listing, const char* name, std::size_t size);
 
 struct LdapModule {
@@ -36,7 +37,7 @@ struct LdapModule {
     // one-level search: gives each one's complete NDS name to the entry sink,
     // then its values of the listed attributes (indices into kSchema) to the
     // value sink, for the object that the entry sink gave back, in the
-    // server's order. An entry that has no NDS name is passed over. Returns 0
+    // server's order. An entry that has no NDS name is given without one. Returns 0
     // (also for an empty container) or an nwclient status, after one line on
     // standard error: -601 when there is no such container.
     std::int32_t (*list)(void* session, const char* containerName, const std::size_t* attributes,

@@ -59,13 +59,16 @@ void TakeValue(void* target, std::size_t attribute, const char* bytes, std::size
 struct Listing {
     std::vector<std::size_t> attributes;  // those asked for
     std::vector<std::unique_ptr<ReadObject>> objects;
+    std::size_t unnamed = 0;  // entries that have no NDS name
     bool outOfMemory = false;
 };
 
 void* TakeEntry(void* target, const char* name, std::size_t size)
 {
     auto& listing = *static_cast<Listing*>(target);
-    if (listing.outOfMemory)
+    if (name == nullptr)
+        ++listing.unnamed;
+    if (listing.outOfMemory || name == nullptr)
         return nullptr;
     try {
         auto read = std::make_unique<ReadObject>();
@@ -150,6 +153,7 @@ private:
             names.push_back(read->name);
             Keep(std::move(read));
         }
+        names.resize(names.size() + listing.unnamed);  // an empty name for each
         return kClientSuccess;
     }
 

@@ -303,8 +303,10 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         std::optional<std::string> name;
         if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, name))
             return status;
-        if (!name)
+        if (!name) {
+            entrySink(listing, nullptr, 0);
             continue;
+        }
         void* object = entrySink(listing, name->data(), name->size());
         if (object == nullptr)
             continue;

@@ -424,8 +424,10 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         std::optional<std::string> name;
         if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), name))
             return status;
-        if (!name)
+        if (!name) {
+            entrySink(listing, nullptr, 0);
             continue;
+        }
         if (void* object = entrySink(listing, name->data(), name->size()))
             GiveValues(entry, names, attributes, sink, object);
     }

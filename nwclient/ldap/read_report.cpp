@@ -108,6 +108,6 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
     name = DnToNdsName(*entry);
     if (!name)
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
-                               + " has no NDS name that could be read, and is not listed");
+                               + " has no NDS name that could be read");
     return kClientSuccess;
 }

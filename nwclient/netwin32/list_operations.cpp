@@ -14,9 +14,11 @@
 namespace {
 
 // The listing's order, the same from every source: ASCII letters without
-// regard to case, ties by the bytes.
+// regard to case, ties by the bytes; the objects without a name last.
 bool ListedBefore(const std::string& left, const std::string& right)
 {
+    if (left.empty() != right.empty())
+        return right.empty();
     const auto folded = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
     if (std::ranges::lexicographical_compare(left, right, std::less<>{}, folded, folded))
         return true;
@@ -90,7 +92,9 @@ extern "C" NWStatus NWAPI KAVORINE_ListContainer(NWContextHandle context, const 
         NWStatus status = kClientSuccess;
         if (listing.nextName < listing.names.size()) {
             const std::string& name = listing.names[listing.nextName++];
-            if (name.size() < kObjectNameSize)
+            if (name.empty())
+                status = kListedNameUnreadable;
+            else if (name.size() < kObjectNameSize)
                 std::memcpy(objectName, name.c_str(), name.size() + 1);
             else
                 status = kListedNameTooLong;

@@ -295,14 +295,15 @@ NWStatus NWAPI FakeFreeContext(NWContextHandle context)
     return Record("FreeContext", {Text(context)});
 }
 
-// Gives the scripted names one a call; a scripted -649 passes one name over.
+// Gives the scripted names one a call; a scripted -649 or -610 passes one name
+// over.
 NWStatus NWAPI FakeListContainer(NWContextHandle context, const char* containerName, NWBuffer request,
                                  std::int32_t* iterationHandle, char* objectName)
 {
     const fake_memory::AllocationsAllowed allowed;
     const NWStatus status = Record("ListContainer", {Text(context), containerName, Text(request),
                                                      std::to_string(*iterationHandle)});
-    if (status != 0 && status != kListedNameTooLong)
+    if (status != 0 && status != kListedNameTooLong && status != kListedNameUnreadable)
         return status;
     const std::vector<std::string>& names = *fake->listedNames;
     if (*iterationHandle == kNoMoreIterations)

@@ -108,9 +108,12 @@ protected:
         do {
             char name[kObjectNameSize];
             const NWStatus status = KAVORINE_ListContainer(context_, container, request_, &handle, name);
-            if (status != kClientSuccess && status != kListedNameTooLong)
+            if (status != kClientSuccess && status != kListedNameTooLong && status != kListedNameUnreadable)
                 return listing + "listing " + std::to_string(status) + "\n";
-            listing += status == kListedNameTooLong ? "(too long)\n" : *name == '\0' ? "(empty)\n" : Values(name);
+            listing += status == kListedNameTooLong      ? "(too long)\n"
+                       : status == kListedNameUnreadable ? "(no name)\n"
+                       : *name == '\0'                  ? "(empty)\n"
+                                                        : Values(name);
         } while (handle != kNoMoreIterations);
         return listing;
     }
@@ -327,8 +330,9 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
         {"a name that is no DN", {Entry("Good", "Good"), kDone}, "listing -635\n",
          kSearchOfApps + "the server answered with the entry of Good"},
         {"an entry that no NDS name reads back to",
-         {Entry("cn=Two+uid=2,ou=Apps,o=Acme", "Two"), good, kDone}, ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n",
-         kSearchOfApps + "the entry cn=Two+uid=2,ou=Apps,o=Acme has no NDS name that could be read, and is not listed"},
+         {Entry("cn=Two+uid=2,ou=Apps,o=Acme", "Two"), good, kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n(no name)\n",
+         kSearchOfApps + "the entry cn=Two+uid=2,ou=Apps,o=Acme has no NDS name that could be read"},
         {"a value that is not of its syntax",
          {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
