@@ -367,12 +367,12 @@ const std::vector<ListedObject> kListedObjects = {
     {std::string(259, 'N'), {Path("P")}},
 };
 
-TEST_F(RunSequence, EachNameOfAListGivesTheBytesOfItsOwnRunInInputOrder)
+// What each of kListedObjects prints in a run of its own, one after the
+// other; `listing` is scripted to answer the reads of all of them in turn.
+std::string EachListedObjectAlone(FakeClient& listing)
 {
     std::string alone;
-    std::string names;
     std::vector<std::vector<FakeAttribute>> reads;
-    FakeClient listing;
     listing.notes = "note";
     int read = 0;
     for (const ListedObject& object : kListedObjects) {
@@ -389,9 +389,18 @@ TEST_F(RunSequence, EachNameOfAListGivesTheBytesOfItsOwnRunInInputOrder)
             reads.push_back(object.held);
         }
         alone += RunWith(single, arguments).printed;
-        names += object.name + "\n";
     }
     ServeOneReadEach(listing, reads);
+    return alone;
+}
+
+TEST_F(RunSequence, EachNameOfAListGivesTheBytesOfItsOwnRunInInputOrder)
+{
+    FakeClient listing;
+    const std::string alone = EachListedObjectAlone(listing);
+    std::string names;
+    for (const ListedObject& object : kListedObjects)
+        names += object.name + "\n";
 
     std::vector<std::string> arguments = {"-"};
     arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
@@ -577,29 +586,11 @@ TEST_F(RunSequence, ALineThatMemoryCannotHoldIsPassedOverWithTheListsMessage)
 // the container's objects, one name a call.
 TEST_F(RunSequence, EachObjectOfAContainerGivesTheBytesOfItsOwnRunInTheListingsOrder)
 {
-    std::string alone;
-    std::vector<std::vector<FakeAttribute>> reads;
     FakeClient listing;
-    listing.notes = "note";
+    const std::string alone = EachListedObjectAlone(listing);
     listing.listedNames.emplace();
-    int read = 0;
-    for (const ListedObject& object : kListedObjects) {
-        FakeClient single;
-        single.notes = listing.notes;
-        single.results = {object.held};
-        std::vector<std::string> arguments = {object.name};
-        arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
-        ++read;
-        if (object.readFailure != 0) {
-            single.Fail("NWDSRead", object.readFailure);
-            listing.Fail("NWDSRead", object.readFailure, read);
-        } else {
-            reads.push_back(object.held);
-        }
-        alone += RunWith(single, arguments).printed;
+    for (const ListedObject& object : kListedObjects)
         listing.listedNames->push_back(object.name);
-    }
-    ServeOneReadEach(listing, reads);
 
     std::vector<std::string> arguments = {"*.OU=Apps.O=Acme"};
     arguments.insert(arguments.end(), kListSwitches.begin(), kListSwitches.end());
