@@ -153,7 +153,11 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
         if (outcome != kObjectRead)
             status = 1;
         if (outcome == kRunEnds)
-            break;
+            return status;
+    }
+    if (std::ferror(names)) {
+        std::printf("\nError! %s- The list of names cannot be read.", listName);
+        return 1;
     }
     return status;
 }

@@ -582,6 +582,17 @@ TEST_F(RunSequence, ALineThatMemoryCannotHoldIsPassedOverWithTheListsMessage)
     EXPECT_EQ(fake.Releases(), kTeardown);
 }
 
+TEST_F(RunSequence, StandardInputThatCannotBeReadIsAFailureNotAnEmptyList)
+{
+    std::FILE* unreadable = std::fopen("/dev/null", "w");
+    ASSERT_NE(unreadable, nullptr);
+    const RunOutput run = RunWith(fake, {"-", "/G"}, unreadable);
+    std::fclose(unreadable);
+    EXPECT_EQ(run.printed, "\nError! -- The list of names cannot be read.");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
 // The container form: argument 1 "*." and a container's name; the client lists
 // the container's objects, one name a call.
 TEST_F(RunSequence, EachObjectOfAContainerGivesTheBytesOfItsOwnRunInTheListingsOrder)
