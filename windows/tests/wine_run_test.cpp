@@ -40,6 +40,17 @@ TEST_F(WineRun, EachNameOnStandardInputAsItsOwnRun)
     ExpectEachListedNameAsItsOwnRun();
 }
 
+// A Ctrl-Z byte is a byte of a name, not the end of the list, as on Linux.
+TEST_F(WineRun, ACtrlZInTheNamesIsNoEndOfTheList)
+{
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Caption": "One"},
+".CN=App2.OU=OU.O=O": {"App:Caption": "Two"})");
+    ExpectRun(RunWithInput({"-", "/T"}, tree, ".CN=App1.OU=OU.O=O\r\nX\x1aY\r\n.CN=App2.OU=OU.O=O\r\n"),
+              WindowsLines("\n.CN=App1.OU=OU.O=O,Title,One\nError! X\x1aY- NWDSRead returned -601.\n"
+                           ".CN=App2.OU=OU.O=O,Title,Two"),
+              1);
+}
+
 TEST_F(WineRun, EachObjectOfAContainerAsItsOwnRun)
 {
     ExpectEachObjectOfAContainerAsItsOwnRun();
