@@ -317,7 +317,7 @@ protected:
             std::memset(name, 'x', sizeof name);
             const NWStatus status = KAVORINE_ListContainer(context, container, request, &handle, name);
             calls.push_back({status, std::string(name, strnlen(name, sizeof name))});
-            if (status != kClientSuccess && status != kListedNameTooLong)
+            if (status != kClientSuccess && status != kListedNameTooLong && status != kListedNameUnreadable)
                 break;
             if (!calls.back().name.empty())
                 calls.back().caption = Caption(calls.back().name);
@@ -361,7 +361,9 @@ const std::string kListingTree = R"(
     ".CN=Deep.OU=Inner.OU=Sub.O=Acme": {"App:Caption": "Deep"},
     ".CN=)" + std::string(240, 'a') + R"(.OU=Long.O=Acme": {"App:Caption": "259 bytes"},
     ".CN=)" + std::string(241, 'a') + R"(.OU=Long.O=Acme": {"App:Caption": "260 bytes"},
-    ".CN=b.OU=Long.O=Acme": {"App:Caption": "After the long ones"})";
+    ".CN=b.OU=Long.O=Acme": {"App:Caption": "After the long ones"},
+    ".CN=Nul\u0000led.OU=Odd.O=Acme": {"App:Caption": "A zero byte"},
+    ".CN=Fine.OU=Odd.O=Acme": {"App:Caption": "Fine"})";
 
 TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
 {
@@ -394,6 +396,9 @@ TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
         {".Acme.Apps", none},
         {"Apps..Acme", none},
         {"", none},
+        // A name that no read could find, with a zero byte, is an object
+        // without a name, after the others.
+        {".OU=Odd.O=Acme", {{0, ".CN=Fine.OU=Odd.O=Acme", "Fine"}, {kListedNameUnreadable, ""}}},
         // A name of kObjectNameSize bytes or more is passed over.
         {".OU=Long.O=Acme",
          {{0, ".CN=" + std::string(240, 'a') + ".OU=Long.O=Acme", "259 bytes"},

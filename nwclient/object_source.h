@@ -26,7 +26,8 @@ public:
     // ".CN=WordPro.OU=Apps.O=Acme"), in no particular order, each object with
     // its values of the listed attributes kept, so that a Find of a listed
     // name with those attributes that follows needs nothing more from where
-    // the objects come from (no further search of an LDAP server); or the
+    // the objects come from (no further search of an LDAP server); an empty
+    // name for each object that has no name the source can give. Or the
     // status that says why there are none (-601 when there is no such
     // container). An empty container is a success without names.
     virtual NWStatus List(const char* container, std::span<const std::size_t> attributes,

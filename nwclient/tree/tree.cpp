@@ -47,12 +47,15 @@ NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::s
     for (const auto& [key, object] : tree.objects) {
         const std::size_t below = PartsBelow(object.name, *parent);
         holdsAny = holdsAny || below > 0;
-        // A name that holds a zero byte names no object that a read, given
-        // a zero-terminated name, could find: it is not listed.
-        if (below != 1 || object.writtenName.find('\0') != std::string::npos)
+        if (below != 1)
             continue;
-        if (std::optional<std::string> listed = ListedName(object.writtenName))
-            names.push_back(std::move(*listed));
+        // A name that holds a zero byte names no object that a read, given
+        // a zero-terminated name, could find: it is listed as an object
+        // without a name (empty), as is one that cannot be written typed.
+        std::optional<std::string> listed;
+        if (object.writtenName.find('\0') == std::string::npos)
+            listed = ListedName(object.writtenName);
+        names.push_back(listed.value_or(std::string()));
     }
     return holdsAny ? kClientSuccess : kClientNoSuchEntry;
 }
