@@ -217,6 +217,10 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
             RequireNotRead(object, "\nError! " + run.objectName + "- A listed object's name is too long.",
                            "a listed name too long did not give its message alone");
             everyObjectReported = false;
+        } else if (listing.status == kListedNameUnreadable) {
+            RequireNotRead(object, "\nError! " + run.objectName + "- A listed object has no name that can be read.",
+                           "a listed object without a name did not give its message alone");
+            everyObjectReported = false;
         } else if (listing.status != 0) {
             RequireNotRead(object,
                            "\nError! " + run.objectName + "- ListContainer returned " +

@@ -39,7 +39,7 @@ void Require(bool holds, const char* breach);
 //   - a line that is empty (CR LF alone), holds a zero byte, or is 260 bytes
 //     or longer prints nothing, its zero-byte message or its too-long message,
 //     exactly, and makes no call; so does a listed name too long for the name
-//     buffer (the listing's message), a failed listing (its message, and the
+//     buffer or one without a name (the listing's messages), a failed listing (its message, and the
 //     list ends), an empty listed name (nothing, and the list ends) and a
 //     line that memory could not hold (the list's "Not enough memory.");
 //   - any other object's first call is its first read: the NWDSRead given the
