@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that a run left nothing behind on this machine:
 #   check-nothing-left.sh before FILE
-#       Notes in FILE what /tmp holds now.
+#       Notes in FILE what /tmp and the home folder's ~/.local/share hold now.
 #   check-nothing-left.sh after FILE
-#       Fails when /tmp holds anything that it did not hold before, when a
+#       Fails when /tmp or ~/.local/share (where Wine's menu builder would
+#       put menu entries and file types) holds anything that it did not hold
+#       before, when a
 #       slapd runs (the system's or a private server that was not stopped),
 #       when anything listens on port 389 (TCP, IPv4 or IPv6) or on the
 #       system slapd's ldapi socket, or when the slapd service is enabled.
@@ -17,6 +19,10 @@ fail() {
 
 tmp_entries() {
     find /tmp -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort
+}
+
+home_entries() {
+    find "$HOME/.local/share" -mindepth 1 -maxdepth 3 -printf '%P\n' 2>/dev/null | LC_ALL=C sort
 }
 
 # True when something listens on TCP port $1 (/proc/net/tcp and tcp6: the
@@ -40,10 +46,13 @@ slapd_processes() {
 case ${1:-} in
 before)
     tmp_entries >"$2"
+    home_entries >"$2.home"
     ;;
 after)
     left=$(tmp_entries | LC_ALL=C comm -13 "$2" -)
     [ -z "$left" ] || fail "left in /tmp: $(tr '\n' ' ' <<<"$left")"
+    left=$(home_entries | LC_ALL=C comm -13 "$2.home" -)
+    [ -z "$left" ] || fail "left in ~/.local/share: $(tr '\n' ' ' <<<"$left")"
     running=$(slapd_processes)
     [ -z "$running" ] || fail "slapd runs, process $(tr '\n' ' ' <<<"$running")"
     ! listens_on 389 || fail "something listens on port 389"
@@ -53,7 +62,7 @@ after)
     if [ -d /run/systemd/system ] && [ "$(systemctl is-enabled slapd 2>/dev/null)" = enabled ]; then
         fail "the slapd service is enabled (systemctl is-enabled slapd)"
     fi
-    echo "check-nothing-left.sh: nothing left in /tmp, no slapd running, listening or enabled"
+    echo "check-nothing-left.sh: nothing left in /tmp or ~/.local/share, no slapd running, listening or enabled"
     ;;
 *)
     fail "usage: check-nothing-left.sh before|after FILE"

@@ -19,7 +19,9 @@ ProcessRun WineRun(const std::string& program, const std::vector<std::string>& a
         // The folder of the Wine server's socket, as make_wine_prefix.sh made it.
         "TMPDIR=" KAVORINE_WINE_TMPDIR,
         "WINEDEBUG=-all",
-        "WINEDLLOVERRIDES=mscoree,mshtml=",
+        // No Mono or Gecko installers, and no menu entries or file types
+        // written to the user's home folder.
+        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
     };
     return run;
 }
