@@ -22,7 +22,8 @@ tmp_entries() {
 }
 
 home_entries() {
-    find "$HOME/.local/share" -mindepth 1 -maxdepth 3 -printf '%P\n' 2>/dev/null | LC_ALL=C sort
+    [ -d "$HOME/.local/share" ] || return 0
+    find "$HOME/.local/share" -mindepth 1 -maxdepth 3 -printf '%P\n' | LC_ALL=C sort
 }
 
 # True when something listens on TCP port $1 (/proc/net/tcp and tcp6: the
