@@ -73,12 +73,12 @@ void RunOnTree(const Tree& tree, const std::string& objectName, const std::size_
     ResetClientState(tree);
     fake_memory::Reset();
     fake_memory::LimitBlockSize(kLargestBlock);
-    ClientOperations host{};
-    BindClientOperations(host);
+    ClientOperations nwclient{};
+    BindClientOperations(nwclient);
     WatchedRun run;
     run.objectName = objectName;
     run.calls.reserve(64);
-    const ClientOperations watched = WatchedClient(host, run.calls);
+    const ClientOperations watched = WatchedClient(nwclient, run.calls);
     std::FILE* const names = NoNames();  // opened before the count of free descriptors
     const int freeBefore = LowestFreeDescriptor();
 
