@@ -7,8 +7,8 @@
 # A block may carry marks, HTML comments on the lines right before its fence:
 #   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
 #   <!-- ci: exit status N: REASON --> the block must end with exit status N
-#   <!-- ci: transcript -->            a text block: "$ COMMAND", then its
-#       standard output; a last line ending in "$ " is the next prompt, after
+#   <!-- ci: transcript -->            a text block: "$ COMMAND", then what
+#       it prints (standard output and standard error); a last line ending in "$ " is the next prompt, after
 #       output that ends without a line feed. A terminal shows no CR bytes,
 #       so they are left out of the comparison.
 #
@@ -68,7 +68,8 @@ fail() {  # fail LINE WHAT FILE-TO-SHOW
     failed=1
 }
 
-# A transcript block: the command's standard output as the README shows it.
+# A transcript block: what the command prints, both streams, as the README
+# shows it.
 check_transcript() {
     local start=$1 body=$2 command expected log=$logs/line-$1.log
     command=${body%%$'\n'*}

@@ -515,6 +515,11 @@ TEST_F(Settings, TlsOffAllowsAnonymousPlainReadsOnly)
     EXPECT_FALSE(ReadLdapSettings("ldap://h/", bound, problem));
     EXPECT_EQ(problem, "NWHOST_TLS=off allows anonymous reads only: a password is never sent unprotected");
 
+    setenv(kTlsSetting, "on", 1);
+    LdapSettings protectedBind;
+    ASSERT_TRUE(ReadLdapSettings("ldap://h/", protectedBind, problem)) << problem;
+    EXPECT_EQ(protectedBind.transport, Transport::StartTls);
+
     setenv(kTlsSetting, "no", 1);
     LdapSettings unknown;
     EXPECT_FALSE(ReadLdapSettings("ldap://h/", unknown, problem));
