@@ -26,7 +26,8 @@ string, working directory). It reads those attributes in one request and
 prints one report line of comma-separated label and value fields.
 .
 On this system it reads the directory through the project's own client,
-nwclient: from a JSON tree file, from an LDAP server or from the sample tree built in.")
+nwclient: from a JSON tree file, from an LDAP server or from the sample tree
+built in.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
