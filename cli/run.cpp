@@ -6,6 +6,7 @@
 
 #include "cli/name_lines.h"
 #include "cli/usage.h"
+#include "directory/client_error.h"
 #include "directory/context.h"
 #include "directory/extraction.h"
 #include "directory/read_request.h"
@@ -93,17 +94,16 @@ ObjectOutcome ReadRequestedAttributes(const ClientOperations& client, const Dire
     return kObjectRead;
 }
 
-// Everything between the buffer set-up and the teardown.
-int RequestReadAndReport(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
-                         int argc, const char* const* argv, AttributeSlots& slots)
+// Reads the object afresh with the request's attributes and prints its
+// report line.
+ObjectOutcome ReportObject(const ClientOperations& client, const DirectoryContext& context, const char* objectName,
+                           char* attributeName, const AttributeSlots& requested, AttributeSlots& slots)
 {
-    char attributeName[kNameSize] = {};
-    if (RequestAttributes(client, context, objectName, attributeName, argc, argv, slots) != 0)
-        return 1;
-    if (ReadRequestedAttributes(client, context, objectName, attributeName, slots) != kObjectRead)
-        return 1;
-    PrintReport(objectName, slots);
-    return 0;
+    slots = requested;
+    const ObjectOutcome outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
+    if (outcome == kObjectRead)
+        PrintReport(objectName, slots);
+    return outcome;
 }
 
 // Checks a line of the list and copies it into `objectName`. Returns false
@@ -122,18 +122,13 @@ bool TakeNameLine(const std::string& line, char* objectName)
     return true;
 }
 
-// The names form: the request holds the switches' names once for all objects;
-// then each line of `names` is read, reported and flushed before the next one
-// is read. `listName` ("-") names the list in the messages of the switch loop,
-// and for a line that memory cannot hold, which is passed over.
+// The names form: each line of `names` is read, reported and flushed before
+// the next one is read. `listName` ("-") names the list in the message for a
+// line that memory cannot hold, which is passed over.
 int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
-                          int argc, const char* const* argv, std::FILE* names, AttributeSlots& slots)
+                          char* attributeName, const AttributeSlots& requested, std::FILE* names,
+                          AttributeSlots& slots)
 {
-    char attributeName[kNameSize] = {};
-    if (RequestAttributes(client, context, listName, attributeName, argc, argv, slots) != 0)
-        return 1;
-    const AttributeSlots requested = slots;
-
     int status = 0;
     std::string line;
     for (NameLine read; (read = ReadNameLine(names, line)) != NameLine::kNone;) {
@@ -142,13 +137,9 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
         char objectName[kNameSize];
         ObjectOutcome outcome = kObjectFailed;
         if (read == NameLine::kTooLargeToHold)
-            std::printf("\nError! %s- Not enough memory.", listName);
-        else if (TakeNameLine(line, objectName)) {
-            slots = requested;
-            outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
-            if (outcome == kObjectRead)
-                PrintReport(objectName, slots);
-        }
+            PrintNotEnoughMemory(listName);
+        else if (TakeNameLine(line, objectName))
+            outcome = ReportObject(client, context, objectName, attributeName, requested, slots);
         std::fflush(stdout);
         if (outcome != kObjectRead)
             status = 1;
@@ -162,21 +153,18 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
     return status;
 }
 
-// The container form: the request holds the switches' names once; the client
-// lists the container's objects together with their values, and each one is
-// read, reported and flushed in the listing's order. `pattern` ("*." and the
-// container's name) names the listing in its messages.
+// The container form: the client lists the container's objects together
+// with their values, and each one is read, reported and flushed in the
+// listing's order. `pattern` ("*." and the container's name) names the
+// listing in its messages.
 int ReportEachObjectOfTheContainer(const ClientOperations& client, const DirectoryContext& context,
-                                   const char* pattern, int argc, const char* const* argv, AttributeSlots& slots)
+                                   const char* pattern, char* attributeName, const AttributeSlots& requested,
+                                   AttributeSlots& slots)
 {
-    char attributeName[kNameSize] = {};
-    if (RequestAttributes(client, context, pattern, attributeName, argc, argv, slots) != 0)
-        return 1;
     if (client.ListContainer == nullptr) {
         std::printf("\nError! %s- This NetWare client cannot list a container.", pattern);
         return 1;
     }
-    const AttributeSlots requested = slots;
     const char* const containerName = pattern + 2;
 
     int status = 0;
@@ -199,11 +187,9 @@ int ReportEachObjectOfTheContainer(const ClientOperations& client, const Directo
         } else if (objectName[0] == '\0') {
             break;  // nothing (more) in the container
         } else {
-            slots = requested;
-            const ObjectOutcome outcome = ReadRequestedAttributes(client, context, objectName, attributeName, slots);
-            if (outcome == kObjectRead)
-                PrintReport(objectName, slots);
-            else
+            const ObjectOutcome outcome =
+                ReportObject(client, context, objectName, attributeName, requested, slots);
+            if (outcome != kObjectRead)
                 status = 1;
             if (outcome == kRunEnds)
                 return 1;
@@ -244,13 +230,18 @@ int RunKavorine(int argc, const char* const* argv, const ClientOperations& clien
 
     if (PrepareReadBuffers(client, context, objectName) != 0)
         return 1;
-    int status = 0;
-    if (std::strcmp(objectName, "-") == 0)
-        status = ReportEachNamedObject(client, context, objectName, argc, argv, names, slots);
-    else if (std::strncmp(objectName, "*.", 2) == 0)
-        status = ReportEachObjectOfTheContainer(client, context, objectName, argc, argv, slots);
-    else
-        status = RequestReadAndReport(client, context, objectName, argc, argv, slots);
+    // The request holds the switches' names once, for every object of a list.
+    char attributeName[kNameSize] = {};
+    int status = RequestAttributes(client, context, objectName, attributeName, argc, argv, slots);
+    if (status == 0) {
+        const AttributeSlots requested = slots;
+        if (std::strcmp(objectName, "-") == 0)
+            status = ReportEachNamedObject(client, context, objectName, attributeName, requested, names, slots);
+        else if (std::strncmp(objectName, "*.", 2) == 0)
+            status = ReportEachObjectOfTheContainer(client, context, objectName, attributeName, requested, slots);
+        else if (ReportObject(client, context, objectName, attributeName, requested, slots) != kObjectRead)
+            status = 1;
+    }
     ReleaseDirectoryContext(client, context);
     return status;
 }

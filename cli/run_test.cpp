@@ -621,15 +621,7 @@ TEST_F(RunSequence, WhatAContainerListingPrintsAndWhereItEnds)
     const std::string name = "*.OU=Apps.O=Acme";
     const std::string a = "\n.CN=A.OU=Apps.O=Acme,GUID," + kGuid;
     const std::string c = "\n.CN=C.OU=Apps.O=Acme,GUID," + kGuid;
-    struct Case {
-        const char* title;
-        std::function<void(FakeClient&)> script;
-        std::vector<std::string> arguments;
-        std::string printed;
-        int status;
-        std::vector<std::string> releases;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<EndCase> cases = {
         {"every object reported", [](FakeClient&) {}, {name, "/G"},
          a + "\n.CN=B.OU=Apps.O=Acme,GUID," + kGuid + c, 0, kTeardown},
         {"an empty container", [](FakeClient& f) { f.listedNames->clear(); }, {name, "/G"}, "", 0, kTeardown},
@@ -653,7 +645,7 @@ TEST_F(RunSequence, WhatAContainerListingPrintsAndWhereItEnds)
          " is invalid.", 1, kTeardown},
         {"no switch", [](FakeClient&) {}, {name}, "\nError! " + name + "- Must specify a parameter.", 1, {}},
     };
-    for (const Case& listing : cases) {
+    for (const EndCase& listing : cases) {
         SCOPED_TRACE(listing.title);
         FakeClient client;
         fake_memory::Reset();

@@ -6,3 +6,8 @@ void PrintClientError(const char* objectName, const char* operation, NWStatus st
 {
     std::printf("\nError! %s- %s returned %X.", objectName, operation, static_cast<unsigned>(status));
 }
+
+void PrintNotEnoughMemory(const char* objectName)
+{
+    std::printf("\nError! %s- Not enough memory.", objectName);
+}

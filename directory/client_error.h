@@ -5,3 +5,7 @@
 // Prints "\nError! <objectName>- <operation> returned <status in hex>.", the
 // message of every failed client operation but the read and the name add.
 void PrintClientError(const char* objectName, const char* operation, NWStatus status);
+
+// Prints "\nError! <objectName>- Not enough memory.", for memory that the
+// program itself could not have.
+void PrintNotEnoughMemory(const char* objectName);

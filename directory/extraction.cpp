@@ -16,11 +16,6 @@ namespace {
 constexpr unsigned kStreamStep = 4096;
 constexpr std::size_t kReadBlockSize = kStreamStep + 1;
 
-void PrintNotEnoughMemory(const char* objectName)
-{
-    std::printf("\nError! %s- Not enough memory.", objectName);
-}
-
 void PrintNotesUnreadable(const char* objectName)
 {
     std::printf("\nError! %s- Cannot read the Administrator Notes.", objectName);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "nwclient/ldap/wide_text_win32.h"
+
 namespace {
 
 std::string Hex(DWORD code)
@@ -45,7 +47,7 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!crypt32.CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0,
                                          nullptr, &chain))
-        return where + "its chain cannot be built (Windows error " + std::to_string(GetLastError()) + ")";
+        return where + "its chain cannot be built (" + WindowsError(GetLastError()) + ")";
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA server{};
     server.cbSize = sizeof server;
     server.dwAuthType = AUTHTYPE_SERVER;
@@ -65,7 +67,7 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
                                  | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC);
     crypt32.CertFreeCertificateChain(chain);
     if (!checked)
-        return where + "the SSL server policy cannot be checked (Windows error " + std::to_string(GetLastError()) + ")";
+        return where + "the SSL server policy cannot be checked (" + WindowsError(GetLastError()) + ")";
     if (status.dwError != 0)
         return where + PolicyWords(status.dwError, hostText);
     if (chainErrors != 0)

@@ -125,10 +125,8 @@ private:
             module_.read(session_, name, read->attributes.data(), read->attributes.size(), TakeValue, read.get());
         if (status != kClientSuccess)
             return status;
-        if (read->outOfMemory) {
-            std::fprintf(stderr, "NetWare host client: not enough memory for the values of %s\n", name);
-            return kClientNotEnoughMemory;
-        }
+        if (read->outOfMemory)
+            throw std::bad_alloc();  // said by Find
         object = &read->object;
         Keep(std::move(read));
         return kClientSuccess;
@@ -145,10 +143,8 @@ private:
                                              listing.attributes.size(), TakeEntry, TakeValue, &listing);
         if (status != kClientSuccess)
             return status;
-        if (listing.outOfMemory || std::ranges::any_of(listing.objects, [](const auto& read) { return read->outOfMemory; })) {
-            std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
-            return kClientNotEnoughMemory;
-        }
+        if (listing.outOfMemory || std::ranges::any_of(listing.objects, [](const auto& read) { return read->outOfMemory; }))
+            throw std::bad_alloc();  // said by List
         for (std::unique_ptr<ReadObject>& read : listing.objects) {
             names.push_back(read->name);
             Keep(std::move(read));

@@ -24,6 +24,7 @@ struct WldapConnection {
     LDAP* ldap = nullptr;
     std::wstring host;
     std::string certificateProblem;  // why the check refused the certificate
+    std::string bindDoing;           // "bind as DN", the bind's step
     std::atomic<const char*> doing{"connection"};
 
     ~WldapConnection();
@@ -125,7 +126,6 @@ struct Failure {
 struct ConnectJob {
     std::shared_ptr<WldapConnection> connection;
     Transport transport = Transport::StartTls;
-    bool checkCertificate = true;
     unsigned port = 0;
     std::wstring bindDn;
     Secret password;  // UTF-16, wiped once the bind is done
@@ -139,7 +139,6 @@ void SetUp(ConnectJob& job)
 {
     WldapConnection& connection = *job.connection;
     const Wldap32& wldap32 = *connection.wldap32;
-    const bool tls = job.transport == Transport::Tls || job.transport == Transport::StartTls;
     const ULONG port = job.port != 0 ? job.port : (job.transport == Transport::Tls ? LDAP_SSL_PORT : LDAP_PORT);
     connection.ldap = job.transport == Transport::Tls
                           ? wldap32.ldap_sslinitW(connection.host.data(), port, 1)
@@ -155,7 +154,7 @@ void SetUp(ConnectJob& job)
     // A connection that is lost is made again by the session, which checks
     // its protection, never by WLDAP32 on its own.
     wldap32.ldap_set_optionW(ldap, LDAP_OPT_AUTO_RECONNECT, LDAP_OPT_OFF);
-    if (tls && job.checkCertificate) {
+    if (connection.crypt32 != nullptr) {  // loaded for a TLS connection whose certificate is checked
         BOOLEAN(LDAPAPI * verify)(PLDAP, PCCERT_CONTEXT*) = VerifyServerCertificate;
         if (wldap32.ldap_set_optionW(ldap, LDAP_OPT_SERVER_CERTIFICATE, reinterpret_cast<void*>(verify))
             != LDAP_SUCCESS) {
@@ -185,13 +184,13 @@ void SetUp(ConnectJob& job)
     }
     if (job.bindDn.empty())
         return;
-    const std::string doing = "bind as " + Utf8Text(job.bindDn.c_str());
-    connection.doing = "bind";
+    connection.doing = connection.bindDoing.c_str();
     const ULONG result = wldap32.ldap_simple_bind_sW(ldap, job.bindDn.data(),
                                                      reinterpret_cast<wchar_t*>(job.password.data()));
     job.password.Wipe();
     if (result != LDAP_SUCCESS)
-        job.failure = {StatusOfLdapResult(static_cast<int>(result)), doing, Words(wldap32, ldap, result)};
+        job.failure = {StatusOfLdapResult(static_cast<int>(result)), connection.bindDoing,
+                       Words(wldap32, ldap, result)};
 }
 
 // The URLs that the answer refers the search to: its continuation
@@ -245,7 +244,7 @@ NWStatus LdapSession::Connect()
         ReportProblem(settings_.url, problem);
         return kClientTransportFailure;
     }
-    connectLimit_ = BoundSetting("LDAPNETWORK_TIMEOUT", kConnectSeconds);
+    const std::chrono::milliseconds connectLimit = BoundSetting("LDAPNETWORK_TIMEOUT", kConnectSeconds);
     operationLimit_ = BoundSetting("LDAPTIMEOUT", kOperationSeconds);
     const bool tls = settings_.transport == Transport::Tls || settings_.transport == Transport::StartTls;
     if (tls && settings_.unverifiedTls && !warned_) {
@@ -260,10 +259,9 @@ NWStatus LdapSession::Connect()
     connection.wldap32 = wldap32_;
     connection.host = WideText(settings_.host);
     job->transport = settings_.transport;
-    job->checkCertificate = !settings_.unverifiedTls;
     job->port = settings_.port;
-    job->connectLimit = Timeval(connectLimit_);
-    if (tls && job->checkCertificate && (connection.crypt32 = LoadCrypt32(problem)) == nullptr) {
+    job->connectLimit = Timeval(connectLimit);
+    if (tls && !settings_.unverifiedTls && (connection.crypt32 = LoadCrypt32(problem)) == nullptr) {
         ReportProblem(settings_.url, problem);
         return kClientTransportFailure;
     }
@@ -286,18 +284,17 @@ NWStatus LdapSession::Connect()
                             reinterpret_cast<wchar_t*>(job->password.data()), length);
         settings_.password.Wipe();
         job->bindDn = WideText(settings_.bindDn);
+        connection.bindDoing = "bind as " + settings_.bindDn;
     }
 
     StartCheck(&connection);
-    const std::chrono::milliseconds limit = connectLimit_ + operationLimit_;
+    const std::chrono::milliseconds limit = connectLimit + operationLimit_;
     const Bounded ended = RunWithin([job] { SetUp(*job); }, limit);
     if (ended == Bounded::TimeUp) {
         // The thread keeps the connection, and frees it should it ever end.
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-        const std::string doing = connection.doing.load() == std::string_view("bind")
-                                      ? "bind as " + settings_.bindDn
-                                      : std::string(connection.doing.load());
-        ReportProblem(settings_.url, doing + ": no answer within " + std::to_string(seconds) + " s");
+        ReportProblem(settings_.url,
+                      std::string(connection.doing.load()) + ": no answer within " + std::to_string(seconds) + " s");
         return kClientTransportFailure;
     }
     if (ended == Bounded::NoThread) {

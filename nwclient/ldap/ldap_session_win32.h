@@ -49,7 +49,6 @@ private:
     std::shared_ptr<WldapConnection> connection_;  // none while not connected
     std::vector<LDAPMessage*> answers_;            // whose values were handed out
     std::vector<berval**> values_;
-    std::chrono::milliseconds connectLimit_{};
     std::chrono::milliseconds operationLimit_{};
     bool warned_ = false;
 };

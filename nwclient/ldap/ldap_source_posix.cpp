@@ -4,17 +4,12 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "nwclient/client_status.h"
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_object_source.h"
 #include "nwclient/object_source.h"

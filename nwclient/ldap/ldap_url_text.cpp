@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "nwclient/ldap/shown_text.h"
+#include "nwclient/schema.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ std::optional<LdapUrl> ReadLdapUrlText(const char* url)
     if (schemeEnd == std::string_view::npos || schemeEnd == 0)
         return std::nullopt;
     LdapUrl parts;
-    for (const char c : text.substr(0, schemeEnd))
-        parts.scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    parts.scheme = LowerCase(text.substr(0, schemeEnd));
     const std::size_t hostStart = schemeEnd + 3;
     const std::size_t hostEnd = std::min(text.find_first_of("/?", hostStart), text.size());
     std::string_view server = text.substr(hostStart, hostEnd - hostStart);

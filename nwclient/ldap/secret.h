@@ -32,3 +32,9 @@ private:
 
 // Zeroes the bytes, in a way that the compiler keeps.
 void WipeBytes(char* bytes, std::size_t size);
+
+// What each system does for a Secret: pages of their own for `capacity`
+// bytes, kept out of core dumps or the page file (null when there are none;
+// `mapped` is how much was taken), and their release.
+char* MapSecretPages(std::size_t capacity, std::size_t& mapped);
+void UnmapSecretPages(char* pages, std::size_t mapped);

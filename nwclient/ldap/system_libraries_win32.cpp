@@ -1,5 +1,7 @@
 #include "nwclient/ldap/system_libraries_win32.h"
 
+#include "nwclient/ldap/wide_text_win32.h"
+
 namespace {
 
 // The DLL of the system folder, never one of the program's folder or the
@@ -14,9 +16,10 @@ HMODULE LoadSystemLibrary(const wchar_t* name, std::string& problem)
     }
     const std::wstring path = std::wstring(folder, length) + L"\\" + name;
     HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr)
-        problem = "cannot load the system's " + std::string(name, name + wcslen(name)) + " (Windows error "
-                  + std::to_string(GetLastError()) + ")";
+    if (library == nullptr) {
+        const DWORD error = GetLastError();
+        problem = "cannot load the system's " + Utf8Text(name) + " (" + WindowsError(error) + ")";
+    }
     return library;
 }
 

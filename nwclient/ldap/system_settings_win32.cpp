@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string WindowsError(DWORD error)
-{
-    return "Windows error " + std::to_string(error);
-}
-
 struct LocalFree_ {
     void operator()(void* memory) const { LocalFree(memory); }
 };
@@ -158,7 +153,7 @@ bool ReadStoredPassword(const char* target, Secret& password, std::string& probl
         WideCharToMultiByte(CP_UTF8, 0, text, length, password.data(), size, nullptr, nullptr);
         password.Resize(static_cast<std::size_t>(size));
     }
-    SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
+    WipeBytes(reinterpret_cast<char*>(credential->CredentialBlob), credential->CredentialBlobSize);
     CredFree(credential);
     if (!taken)
         problem = where + (size > 0 ? "no memory to hold the password" : "the password is empty");

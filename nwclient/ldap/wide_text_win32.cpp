@@ -26,3 +26,8 @@ std::string Utf8Text(const wchar_t* text)
         WideCharToMultiByte(CP_UTF8, 0, text, length, bytes.data(), size, nullptr, nullptr);
     return bytes;
 }
+
+std::string WindowsError(unsigned long error)
+{
+    return "Windows error " + std::to_string(error);
+}

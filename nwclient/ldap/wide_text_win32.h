@@ -7,3 +7,6 @@
 
 std::wstring WideText(std::string_view text);
 std::string Utf8Text(const wchar_t* text);  // empty for nullptr
+
+// "Windows error N", the words for a system error code.
+std::string WindowsError(unsigned long error);

@@ -1,5 +1,8 @@
 #include "nwclient/tree/object_name.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "nwclient/schema.h"
 
 namespace {
@@ -71,18 +74,14 @@ bool SameObject(const ObjectName& left, const ObjectName& right)
 
 std::size_t PartsBelow(const ObjectName& name, const ObjectName& container)
 {
-    const std::string& key = name.typelessKey;
-    const std::string& containerKey = container.typelessKey;
-    // No value holds a dot: the key's dots part its values.
-    if (name.types.size() <= container.types.size() || key.size() <= containerKey.size()
-        || key[key.size() - containerKey.size() - 1] != '.' || !key.ends_with(containerKey))
+    // No value holds a dot: the key's dots part its values, so a key that ends
+    // in a dot and the container's key has more parts than the container.
+    if (!name.typelessKey.ends_with('.' + container.typelessKey))
         return 0;
     const std::size_t below = name.types.size() - container.types.size();
-    for (std::size_t part = 0; part < container.types.size(); ++part) {
-        if (!SameTypes(name.types[below + part], container.types[part]))
-            return 0;
-    }
-    return below;
+    const auto firstBelow = name.types.begin() + static_cast<std::ptrdiff_t>(below);
+    const bool typesAgree = std::equal(container.types.begin(), container.types.end(), firstBelow, SameTypes);
+    return typesAgree ? below : 0;
 }
 
 std::optional<std::string> ListedName(std::string_view name)

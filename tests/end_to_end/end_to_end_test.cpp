@@ -29,12 +29,8 @@ ProcessResult RunKavorine(const std::vector<std::string>& arguments, const std::
 
 class EndToEnd : public ProgramTest {
 protected:
-    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override
-    {
-        return RunKavorine(arguments, tree);
-    }
     ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                               const std::string& input) override
+                               const std::optional<std::string>& input) override
     {
         return RunKavorine(arguments, tree, std::nullopt, input);
     }

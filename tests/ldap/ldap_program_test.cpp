@@ -114,14 +114,8 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
         << "standard error: " << result.standardError;
 }
 
-ProcessResult LdapProgramTest::Run(const std::vector<std::string>& arguments, const std::string& tree)
-{
-    SharedServer().Load(tree);
-    return RunAgainstLdap(BoundRun(arguments), Directory());
-}
-
 ProcessResult LdapProgramTest::RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                                            const std::string& input)
+                                            const std::optional<std::string>& input)
 {
     SharedServer().Load(tree);
     LdapRun run = BoundRun(arguments);

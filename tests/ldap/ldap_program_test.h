@@ -62,9 +62,8 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
 // as the server's user.
 class LdapProgramTest : public ProgramTest {
 protected:
-    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override;
     ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                               const std::string& input) override;
+                               const std::optional<std::string>& input) override;
     std::string NoSuchObjectError(const std::string& dn) const override;
 
     // That run against the shared server, its tree loaded already.

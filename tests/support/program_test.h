@@ -41,10 +41,13 @@ protected:
     void TearDown() override;
 
     // The program run with these arguments against the tree file `tree`.
-    virtual ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) = 0;
-    // The same with these bytes on its standard input.
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree)
+    {
+        return RunWithInput(arguments, tree, std::nullopt);
+    }
+    // The same with these bytes on its standard input, when given.
     virtual ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                                       const std::string& input) = 0;
+                                       const std::optional<std::string>& input) = 0;
 
     // What reaches the test when the program prints `text`.
     virtual std::string Received(const std::string& text) const { return text; }

@@ -61,17 +61,8 @@ protected:
 
     // The tree loaded and read bound; the warning of NWHOST_TLS=unverified,
     // which every run that connects writes first, taken off standard error.
-    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override
-    {
-        return RunBound(arguments, tree, std::nullopt);
-    }
     ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                               const std::string& input) override
-    {
-        return RunBound(arguments, tree, input);
-    }
-    ProcessResult RunBound(const std::vector<std::string>& arguments, const std::string& tree,
-                           const std::optional<std::string>& input)
+                               const std::optional<std::string>& input) override
     {
         SharedServer().Load(tree);
         ProcessResult result = RunWine(arguments, BoundSettings(Url()), input);

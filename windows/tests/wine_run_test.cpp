@@ -17,12 +17,8 @@ const std::string kProgram = KAVORINE_WINDOWS_BUILD_DIR "/bin/KAVORINE.EXE";
 
 class WineRun : public ProgramTest {
 protected:
-    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& tree) override
-    {
-        return RunUnderWine(kProgram, arguments, Directory().string(), tree);
-    }
     ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
-                               const std::string& input) override
+                               const std::optional<std::string>& input) override
     {
         return RunUnderWine(kProgram, arguments, Directory().string(), tree, input);
     }
