@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Makes the Debian 13 (trixie) root that the second Wine lane of the tests
+# runs Wine 10 from:
+#   make-wine10-root.sh FOLDER      FOLDER/root, once (about 1 GB)
+#   make-wine10-root.sh --remove FOLDER
+# As root only (debootstrap and chroot). Nothing in the root may start a
+# service: its policy-rc.d refuses every start, and nothing of it is mounted
+# once this script ends. A root whose making was cut off is made afresh.
+set -euo pipefail
+
+remove=false
+if [ "${1:-}" = --remove ]; then
+    remove=true
+    shift
+fi
+if [ $# -ne 1 ]; then
+    echo "usage: make-wine10-root.sh [--remove] FOLDER" >&2
+    exit 2
+fi
+folder=$1
+root=$folder/root
+if [ "$(id -u)" -ne 0 ]; then
+    echo "make-wine10-root.sh: the Wine 10 root is made by debootstrap and chroot, which need root" >&2
+    exit 1
+fi
+
+# Whatever a cut-off run left mounted in the root is let go before the root
+# is removed or used: never remove a folder with the machine's /proc in it.
+release_mounts() {
+    local mounted
+    [ -d "$root" ] || return 0
+    mounted=$(findmnt -rn -o TARGET | grep -F "$(realpath "$root")/" | sort -r || true)
+    for target in $mounted; do
+        umount -l "$target"
+    done
+}
+
+release_mounts
+if $remove; then
+    rm -rf "$root"
+    exit 0
+fi
+if [ -f "$root/.made" ]; then
+    exit 0
+fi
+rm -rf "$root"
+mkdir -p "$folder"
+
+echo "make-wine10-root.sh: making a Debian 13 root with Wine 10 in $root"
+debootstrap --variant=minbase --include=ca-certificates trixie "$root" http://deb.debian.org/debian
+
+cat >"$root/usr/sbin/policy-rc.d" <<'EOF'
+#!/bin/sh
+# The Wine 10 root of KAVORINE's tests starts no service.
+exit 101
+EOF
+chmod 755 "$root/usr/sbin/policy-rc.d"
+printf '127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+
+trap release_mounts EXIT
+mount --rbind /dev "$root/dev"
+mount -t proc proc "$root/proc"
+chroot "$root" dpkg --add-architecture i386
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    wine wine32:i386 wine64
+chroot "$root" apt-get clean
+release_mounts
+trap - EXIT
+
+# Wine 10 keeps its server's socket in /run/user/UID and fails without it.
+mkdir -p -m 700 "$root/run/user/0"
+chroot "$root" wine --version
+touch "$root/.made"
