@@ -65,10 +65,10 @@ chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     wine wine32:i386 wine64
 chroot "$root" apt-get clean
+chroot "$root" wine --version
 release_mounts
 trap - EXIT
 
 # Wine 10 keeps its server's socket in /run/user/UID and fails without it.
 mkdir -p -m 700 "$root/run/user/0"
-chroot "$root" wine --version
 touch "$root/.made"

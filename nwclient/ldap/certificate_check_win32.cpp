@@ -42,8 +42,15 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
 {
     const std::string where = "the server's certificate was refused: ";
     const std::string hostText(host.begin(), host.end());
+    // The chain is built for server authentication: the SSL policy checks a
+    // certificate's use only against the use that the chain was built for.
+    char serverAuthentication[] = szOID_PKIX_KP_SERVER_AUTH;
+    LPSTR usages[] = {serverAuthentication};
     CERT_CHAIN_PARA chainPara{};
     chainPara.cbSize = sizeof chainPara;
+    chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
+    chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     if (!crypt32.CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0,
                                          nullptr, &chain))
@@ -65,6 +72,7 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
     const DWORD chainErrors = chain->TrustStatus.dwErrorStatus
                               & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT
                                  | CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC);
+    const bool wrongUsage = (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) != 0;
     crypt32.CertFreeCertificateChain(chain);
     if (!checked)
         return where + "the SSL server policy cannot be checked (" + WindowsError(GetLastError()) + ")";
@@ -72,5 +80,7 @@ std::optional<std::string> CertificateProblem(const Crypt32& crypt32, PCCERT_CON
         return where + PolicyWords(status.dwError, hostText);
     if (chainErrors != 0)
         return where + PolicyWords(static_cast<DWORD>(CERT_E_UNTRUSTEDROOT), hostText);
+    if (wrongUsage)
+        return where + PolicyWords(static_cast<DWORD>(CERT_E_WRONG_USAGE), hostText);
     return std::nullopt;
 }

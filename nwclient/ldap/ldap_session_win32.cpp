@@ -24,7 +24,10 @@ struct WldapConnection {
     LDAP* ldap = nullptr;
     std::wstring host;
     std::string certificateProblem;  // why the check refused the certificate
-    std::string bindDoing;           // "bind as DN", the bind's step
+    // Set by the check alone, when it accepted this connection's certificate:
+    // a checked connection carries nothing before then.
+    std::atomic<bool> certificateAccepted{false};
+    std::string bindDoing;  // "bind as DN", the bind's step
     std::atomic<const char*> doing{"connection"};
 
     ~WldapConnection();
@@ -75,10 +78,16 @@ void EndCheck(WldapConnection* connection)
     ReleaseSRWLockExclusive(&checkedLock);
 }
 
+// Set when the check was called for a connection that it does not know.
+std::atomic<bool> unknownConnectionChecked{false};
+
 // WLDAP32 declares the certificate as a PCCERT_CONTEXT and passes a
-// pointer to one; the callback frees the certificate.
+// pointer to one; the callback frees the certificate on every return.
 BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT* serverCertificate)
 {
+    if (serverCertificate == nullptr || *serverCertificate == nullptr)
+        return FALSE;
+    const PCCERT_CONTEXT certificate = *serverCertificate;
     WldapConnection* connection = nullptr;
     AcquireSRWLockShared(&checkedLock);
     for (WldapConnection* checked : checkedConnections) {
@@ -86,17 +95,21 @@ BOOLEAN LDAPAPI VerifyServerCertificate(PLDAP ldap, PCCERT_CONTEXT* serverCertif
             connection = checked;
     }
     ReleaseSRWLockShared(&checkedLock);
-    if (serverCertificate == nullptr || *serverCertificate == nullptr)
-        return FALSE;
     if (connection == nullptr || connection->crypt32 == nullptr) {
-        // Not a connection of this client's: nothing can check it.
+        // Not a connection of this client's: nothing can check it. CRYPT32
+        // was loaded before any connection set the check.
+        unknownConnectionChecked = true;
+        std::string problem;
+        if (const Crypt32* crypt32 = LoadCrypt32(problem))
+            crypt32->CertFreeCertificateContext(certificate);
         return FALSE;
     }
-    const std::optional<std::string> problem =
-        CertificateProblem(*connection->crypt32, *serverCertificate, connection->host);
-    connection->crypt32->CertFreeCertificateContext(*serverCertificate);
+    const std::optional<std::string> problem = CertificateProblem(*connection->crypt32, certificate, connection->host);
+    connection->crypt32->CertFreeCertificateContext(certificate);
     if (problem)
         connection->certificateProblem = *problem;
+    else
+        connection->certificateAccepted = true;
     return problem ? FALSE : TRUE;
 }
 
@@ -114,6 +127,18 @@ std::string Words(const Wldap32& wldap32, LDAP* ldap, ULONG result)
         wldap32.ldap_memfreeW(diagnostic);
     }
     return words;
+}
+
+// What a failed step of a connection whose certificate may have been
+// checked reports: the check's words where it refused the certificate, else
+// WLDAP32's.
+std::string FailureWords(const WldapConnection& connection, ULONG result)
+{
+    if (!connection.certificateProblem.empty())
+        return connection.certificateProblem;
+    if (connection.crypt32 != nullptr && unknownConnectionChecked)
+        return "the server's certificate was refused: the check was called for a connection that it does not know";
+    return Words(*connection.wldap32, connection.ldap, result);
 }
 
 // What a step of the connection set-up that failed reports.
@@ -154,33 +179,60 @@ void SetUp(ConnectJob& job)
     // A connection that is lost is made again by the session, which checks
     // its protection, never by WLDAP32 on its own.
     wldap32.ldap_set_optionW(ldap, LDAP_OPT_AUTO_RECONNECT, LDAP_OPT_OFF);
-    if (connection.crypt32 != nullptr) {  // loaded for a TLS connection whose certificate is checked
+    // The host is a host name or address, never a domain to look up.
+    wldap32.ldap_set_optionW(ldap, LDAP_OPT_AREC_EXCLUSIVE, LDAP_OPT_ON);
+    const bool checked = connection.crypt32 != nullptr;  // loaded for a TLS connection whose certificate is checked
+    const char* const tlsStep = job.transport == Transport::Tls ? "TLS connection" : "StartTLS";
+    if (checked) {
         BOOLEAN(LDAPAPI * verify)(PLDAP, PCCERT_CONTEXT*) = VerifyServerCertificate;
         if (wldap32.ldap_set_optionW(ldap, LDAP_OPT_SERVER_CERTIFICATE, reinterpret_cast<void*>(verify))
             != LDAP_SUCCESS) {
-            job.failure = {kClientTransportFailure, job.transport == Transport::Tls ? "TLS connection" : "StartTLS",
+            job.failure = {kClientTransportFailure, tlsStep,
                            "this system cannot check the server's certificate (its LDAP client takes no "
                            "certificate check), so TLS is refused"};
             return;
         }
     }
-    connection.doing = job.transport == Transport::Tls ? "TLS connection" : "connection";
-    if (const ULONG result = wldap32.ldap_connect(ldap, &job.connectLimit); result != LDAP_SUCCESS) {
-        job.failure = {kClientTransportFailure, connection.doing.load(),
-                       connection.certificateProblem.empty() ? Words(wldap32, ldap, result)
-                                                             : connection.certificateProblem};
-        return;
-    }
     if (job.transport == Transport::StartTls) {
+        // StartTLS connects on its own: a WLDAP32 may refuse it on a handle
+        // that ldap_connect has connected already (Wine's does).
         connection.doing = "StartTLS";
         ULONG serverResult = 0;
         if (const ULONG result = wldap32.ldap_start_tls_sW(ldap, &serverResult, nullptr, nullptr, nullptr);
             result != LDAP_SUCCESS) {
-            job.failure = {kClientTransportFailure, "StartTLS",
-                           connection.certificateProblem.empty() ? Words(wldap32, ldap, result)
-                                                                 : connection.certificateProblem};
+            job.failure = {kClientTransportFailure, "StartTLS", FailureWords(connection, result)};
             return;
         }
+    } else {
+        connection.doing = job.transport == Transport::Tls ? "TLS connection" : "connection";
+        if (const ULONG result = wldap32.ldap_connect(ldap, &job.connectLimit); result != LDAP_SUCCESS) {
+            job.failure = {kClientTransportFailure, connection.doing.load(), FailureWords(connection, result)};
+            return;
+        }
+    }
+    if (checked && !connection.certificateAccepted) {
+        // A WLDAP32 may leave the handshake to the next operation (Wine's
+        // does after StartTLS): that one is a read of the root DSE, which
+        // carries no secret.
+        std::wstring noBase;
+        std::wstring filter = L"(objectClass=*)";
+        std::wstring noAttribute = L"1.1";
+        wchar_t* requested[] = {noAttribute.data(), nullptr};
+        LDAPMessage* answer = nullptr;
+        const ULONG result = wldap32.ldap_search_ext_sW(ldap, noBase.data(), LDAP_SCOPE_BASE, filter.data(),
+                                                        requested, 0, nullptr, nullptr, &job.connectLimit, 1, &answer);
+        if (answer != nullptr)
+            wldap32.ldap_msgfree(answer);
+        if (result != LDAP_SUCCESS && !connection.certificateAccepted) {
+            job.failure = {kClientTransportFailure, tlsStep, FailureWords(connection, result)};
+            return;
+        }
+    }
+    if (checked && !connection.certificateAccepted) {
+        job.failure = {kClientTransportFailure, tlsStep,
+                       "the server's certificate was not checked: this system's LDAP client took the check but "
+                       "never called it, so the connection is not used"};
+        return;
     }
     if (job.bindDn.empty())
         return;
@@ -249,8 +301,9 @@ NWStatus LdapSession::Connect()
     const bool tls = settings_.transport == Transport::Tls || settings_.transport == Transport::StartTls;
     if (tls && settings_.unverifiedTls && !warned_) {
         warned_ = true;
-        ReportProblem(settings_.url, "warning: NWHOST_TLS=unverified: the server's certificate is not checked, and "
-                                     "whoever can reach the connection can pose as the server");
+        ReportProblem(settings_.url, "warning: NWHOST_TLS=unverified: the client's check of the server's certificate "
+                                     "is off (Windows' own TLS layer may still refuse a certificate that it does not "
+                                     "trust), and whoever can reach the connection may pose as the server");
     }
 
     auto job = std::make_shared<ConnectJob>();
@@ -269,7 +322,10 @@ NWStatus LdapSession::Connect()
         // The password serves one bind, and is wiped as soon as it is handed
         // on: a connection made again after that cannot bind.
         if (settings_.password.text().empty()) {
-            ReportProblem(settings_.url, "bind as " + settings_.bindDn + ": the connection was lost after the bind");
+            ReportProblem(settings_.url, "bind as " + settings_.bindDn
+                                             + (bound_ ? ": the connection was lost after the bind"
+                                                       : ": the password served the first connection, which ended "
+                                                         "before it was bound, and is held for that one alone"));
             return kClientTransportFailure;
         }
         const std::string_view password = settings_.password.text();
@@ -306,6 +362,7 @@ NWStatus LdapSession::Connect()
         return job->failure.status;
     }
     connection_ = job->connection;
+    bound_ = !settings_.bindDn.empty();
     return kClientSuccess;
 }
 
@@ -367,7 +424,7 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     // A TLS handshake that WLDAP32 left to the first operation ends there
     // when the certificate is refused.
     if (job->result != LDAP_SUCCESS && !connection_->certificateProblem.empty()) {
-        ReportProblem(settings_.url, SearchOf(dn) + connection_->certificateProblem);
+        ReportProblem(settings_.url, SearchOf(dn) + FailureWords(*connection_, job->result));
         connection_ = nullptr;
         return kClientTransportFailure;
     }

@@ -11,6 +11,8 @@
 #   not-yet-valid.pem  signed by ca.pem, valid from 2099
 #   self-signed.pem    signed by its own key
 #   unknown-ca.pem     signed by an authority that nobody trusts
+#   client-only.pem    signed by ca.pem, valid now, for client authentication
+#                      alone
 #
 #   make-test-certificates.sh DIR [HOST]
 #
@@ -32,16 +34,16 @@ authority() {  # authority NAME: NAME.pem and NAME-key.pem, a CA
         -keyout "$1-key.pem" -out "$1.pem" 2>/dev/null
 }
 
-# sign NAME CA HOST SUBJECT_ALT_NAME START END: NAME.pem for the server key,
-# its common name HOST
+# sign NAME CA HOST SUBJECT_ALT_NAME START END [USE]: NAME.pem for the server
+# key, its common name HOST, for USE (serverAuth unless told)
 sign() {
-    local name=$1 ca=$2 host=$3 alt_name=$4 start=$5 end=$6
+    local name=$1 ca=$2 host=$3 alt_name=$4 start=$5 end=$6 use=${7:-serverAuth}
     printf '%s\n' "[ca]" "default_ca = signing" "[signing]" "database = $ca.index" "new_certs_dir = ." \
         "serial = $ca.serial" "default_md = sha256" "unique_subject = no" "policy = any" "[any]" \
         "commonName = supplied" >"$ca.cnf"
     [ -f "$ca.index" ] || { : >"$ca.index"; echo 01 >"$ca.serial"; }
     printf '%s\n' "subjectAltName=$alt_name" "basicConstraints=critical,CA:FALSE" \
-        "keyUsage=critical,digitalSignature" "extendedKeyUsage=serverAuth" >server.ext
+        "keyUsage=critical,digitalSignature" "extendedKeyUsage=$use" >server.ext
     openssl ca -batch -notext -config "$ca.cnf" -cert "$ca.pem" -keyfile "$ca-key.pem" -in server.csr \
         -subj "/CN=$host" -startdate "$start" -enddate "$end" -extfile server.ext -out "$name.pem" 2>/dev/null
 }
@@ -58,6 +60,7 @@ sign wrong-name ca other.example DNS:other.example "$now" "$week"
 sign expired ca "$host" "$name_kind:$host" 20000101000000Z 20010101000000Z
 sign not-yet-valid ca "$host" "$name_kind:$host" 20990101000000Z 21000101000000Z
 sign unknown-ca other-ca "$host" "$name_kind:$host" "$now" "$week"
+sign client-only ca "$host" "$name_kind:$host" "$now" "$week" clientAuth
 openssl req -x509 -key server-key.pem -subj "/CN=$host" -addext subjectAltName="$name_kind:$host" -days 7 \
     -out self-signed.pem 2>/dev/null
 

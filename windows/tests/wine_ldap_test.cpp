@@ -27,8 +27,9 @@ const std::string kHelper = KAVORINE_WINDOWS_BUILD_DIR "/test-programs/LDAPHELP.
 constexpr int kSecondsAllowed = 25;
 
 const char* const kUnverifiedWarning =
-    "warning: NWHOST_TLS=unverified: the server's certificate is not checked, and whoever can reach the "
-    "connection can pose as the server";
+    "warning: NWHOST_TLS=unverified: the client's check of the server's certificate is off (Windows' own TLS "
+    "layer may still refuse a certificate that it does not trust), and whoever can reach the connection may pose "
+    "as the server";
 const char* const kCannotCheck =
     "this system cannot check the server's certificate (its LDAP client takes no certificate check), so TLS is "
     "refused";

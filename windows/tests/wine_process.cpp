@@ -2,27 +2,53 @@
 
 #include <string_view>
 
+#include <unistd.h>
+
 extern char** environ;
 
 namespace {
 
-// The program under Wine in the tests' own prefix, with the settings that
-// come from these tests alone, never from the caller's environment.
-ProcessRun WineRun(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& directory)
+// The root that holds this lane's Wine; empty: this machine's own.
+constexpr std::string_view kWineRoot = KAVORINE_WINE_ROOT;
+
+// A command of this lane's Wine (wine, wineserver) in `directory`.
+ProcessRun LaneRun(std::vector<std::string> command, const std::string& directory)
 {
-    ProcessRun run{{"wine", program}, directory};
-    run.command.insert(run.command.end(), arguments.begin(), arguments.end());
-    run.notInherited = {"WINEPREFIX", "TMPDIR", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY"};
+    if (!kWineRoot.empty()) {
+        // chroot starts in the root's /: the command goes to its folder first.
+        command.insert(command.begin(),
+                       {"chroot", std::string(kWineRoot), "sh", "-c", "cd \"$0\" && exec \"$@\"", directory});
+    }
+    return {command, directory};
+}
+
+// The lane's Wine in the tests' own prefix, with the settings that come
+// from these tests alone, never from the caller's environment.
+void SetLaneSettings(ProcessRun& run)
+{
+    run.notInherited = {"WINEPREFIX", "TMPDIR",  "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY",
+                        "XDG_RUNTIME_DIR"};
     run.settings = {
         "WINEPREFIX=" KAVORINE_WINE_PREFIX,
-        // The folder of the Wine server's socket, as make_wine_prefix.sh made it.
+        // The folder of the Wine server's socket, as wine_prefix.sh made it.
         "TMPDIR=" KAVORINE_WINE_TMPDIR,
         "WINEDEBUG=-all",
         // No Mono or Gecko installers, and no menu entries or file types
         // written to the user's home folder.
         "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
     };
+    // Wine 10 keeps its server's socket there, and fails without it.
+    if (!kWineRoot.empty())
+        run.settings.push_back("XDG_RUNTIME_DIR=/run/user/" + std::to_string(getuid()));
+}
+
+ProcessRun WineRun(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory)
+{
+    std::vector<std::string> command = {"wine", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessRun run = LaneRun(command, directory);
+    SetLaneSettings(run);
     return run;
 }
 
@@ -59,6 +85,22 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
     run.secondsAllowed = secondsAllowed;
     run.standardInput = input;
     return RunProcess(run);
+}
+
+const std::string& WinePrefix()
+{
+    static const std::string prefix = KAVORINE_WINE_PREFIX;
+    return prefix;
+}
+
+void StopWineServer(const std::string& prefix)
+{
+    for (const char* step : {"--kill", "--wait"}) {
+        ProcessRun run = LaneRun({"wineserver", step}, "/");
+        SetLaneSettings(run);
+        run.settings.front() = "WINEPREFIX=" + prefix;
+        RunProcess(run);
+    }
 }
 
 std::string WindowsLines(const std::string& text)

@@ -22,6 +22,12 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
                                const std::string& directory, const std::vector<std::string>& settings,
                                int secondsAllowed, const std::optional<std::string>& input = std::nullopt);
 
+// The prefix of the tests' Wine lane, whose server runs for the whole test run.
+const std::string& WinePrefix();
+
+// Ends the Wine server of another prefix (of a test's own) and waits for it.
+void StopWineServer(const std::string& prefix);
+
 // What the program prints, as a Windows console or file receives it: every
 // line feed written through the text stream arrives as CR LF.
 std::string WindowsLines(const std::string& text);
