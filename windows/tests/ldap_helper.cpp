@@ -6,6 +6,8 @@
 //   LDAPHELP distrust CA.pem                   takes it (and any root of its name) away
 //   LDAPHELP certificate CERT.pem HOST         the client's certificate check of CERT
 //       for HOST; prints "accepted" or the check's words
+//   LDAPHELP takes-check                       whether the system's WLDAP32 takes a
+//       certificate check (LDAP_OPT_SERVER_CERTIFICATE); prints "taken" or "refused"
 #include <windows.h>
 #include <wincred.h>
 #include <wincrypt.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/system_libraries_win32.h"
 #include "nwclient/ldap/wide_text_win32.h"
 
 namespace {
@@ -103,6 +106,33 @@ int CheckCertificate(const char* certificatePath, const char* host)
     return 0;
 }
 
+BOOLEAN LDAPAPI RefuseEveryCertificate(PLDAP, PCCERT_CONTEXT*)
+{
+    return FALSE;
+}
+
+int TakesCheck()
+{
+    std::string problem;
+    const Wldap32* wldap32 = LoadWldap32(problem);
+    if (wldap32 == nullptr) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    std::wstring host = L"localhost";
+    LDAP* ldap = wldap32->ldap_initW(host.data(), LDAP_PORT);
+    if (ldap == nullptr) {
+        std::fputs("ldap_initW failed\n", stderr);
+        return 1;
+    }
+    BOOLEAN(LDAPAPI * verify)(PLDAP, PCCERT_CONTEXT*) = RefuseEveryCertificate;
+    const bool taken =
+        wldap32->ldap_set_optionW(ldap, LDAP_OPT_SERVER_CERTIFICATE, reinterpret_cast<void*>(verify)) == LDAP_SUCCESS;
+    wldap32->ldap_unbind(ldap);
+    std::fputs(taken ? "taken" : "refused", stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,8 +148,10 @@ int main(int argc, char** argv)
         return Trust(argv[2], false);
     if (command == "certificate" && argc == 4)
         return CheckCertificate(argv[2], argv[3]);
+    if (command == "takes-check" && argc == 2)
+        return TakesCheck();
     std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | forget TARGET | trust CA | distrust CA | "
-               "certificate CERT HOST\n",
+               "certificate CERT HOST | takes-check\n",
                stderr);
     return 2;
 }

@@ -95,6 +95,30 @@ protected:
         return RunUnderWineWith(kHelper, arguments, Directory().string(), {}, kSecondsAllowed);
     }
 
+    // Whether this lane's WLDAP32 takes the client's certificate check, as
+    // LDAPHELP finds out: where it does, the check runs for real.
+    bool TakesCertificateCheck()
+    {
+        const ProcessResult probe = Helper({"takes-check"});
+        EXPECT_EQ(probe.exitStatus, 0) << probe.standardError;
+        return probe.standardOutput == "taken";
+    }
+
+    // The test certificates for the host localhost, with their CA among the
+    // Wine user's trusted roots until the test ends.
+    std::filesystem::path TrustedCertificates()
+    {
+        const std::filesystem::path certificates = Directory() / "certificates";
+        EXPECT_EQ(RunProcess({{"bash", KAVORINE_SOURCE_DIR "/tests/ldap/make-test-certificates.sh",
+                               certificates.string(), "localhost"}})
+                      .exitStatus,
+                  0);
+        const std::string ca = WindowsPath((certificates / "ca.pem").string());
+        UndoAtTheEnd({"distrust", ca});
+        EXPECT_EQ(Helper({"trust", ca}).exitStatus, 0);
+        return certificates;
+    }
+
     // What the helper made in the Wine prefix (a trusted root, a credential),
     // undone by the helper when the test ends, however it ends.
     void UndoAtTheEnd(std::vector<std::string> undo) { undo_.push_back(std::move(undo)); }
@@ -219,12 +243,15 @@ TEST_F(WineLdap, NotesOfAMebibyteAndAValueLargerThanTheResultCapacity)
     EXPECT_EQ(result.exitStatus, 1);
 }
 
-// Wine's WLDAP32 takes no certificate check: TLS is refused, before anything
-// reaches the server, unless the user chose to go without the check.
-TEST_F(WineLdap, TlsWithoutACertificateCheckIsRefusedUnlessChosen)
+// Where WLDAP32 takes no certificate check (Wine 8), TLS is refused before
+// anything reaches the server; where it takes it, the check refuses the
+// certificate of a CA that the Windows user does not trust before any bind.
+// Either way the user may choose to go without the client's check.
+TEST_F(WineLdap, TlsIsCheckedOrRefusedUnlessChosen)
 {
     PrivateSlapd& server = SharedServer();
     server.Load(KAVORINE_SAMPLE_TREE);
+    const bool checked = TakesCertificateCheck();
     const struct {
         std::string url;
         std::string doing;
@@ -235,16 +262,103 @@ TEST_F(WineLdap, TlsWithoutACertificateCheckIsRefusedUnlessChosen)
         settings.erase(settings.begin() + 1);  // NWHOST_TLS as it comes: on
         std::size_t logged = server.LogSize();
         ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReadUnreachable), 1,
-                  ClientLine(tls.url, tls.doing + ": " + kCannotCheck));
-        EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos) << server.LogSince(logged);
+                  ClientLine(tls.url, tls.doing + ": "
+                                          + (checked ? "the server's certificate was refused: it is not signed by a "
+                                                       "CA that the Windows user trusts"
+                                                     : kCannotCheck)));
+        std::string log = server.LogSince(logged);
+        EXPECT_EQ(log.find(checked ? "BIND dn=" : "ACCEPT"), std::string::npos) << log;
 
         logged = server.LogSize();
         ExpectRun(RunWine(kBoundArguments, BoundSettings(tls.url)), WindowsLines(kBoundReport), 0,
                   ClientLine(tls.url, kUnverifiedWarning));
-        const std::string log = server.LogSince(logged);
+        log = server.LogSince(logged);
         EXPECT_NE(log.find("TLS established"), std::string::npos) << log;
         EXPECT_LT(log.find("TLS established"), log.find("BIND dn=")) << log;
     }
+}
+
+// Where WLDAP32 takes the check, a server shows each of the test
+// certificates over StartTLS and ldaps: the good one binds and reads, each
+// other one is refused in the check's own words, and no BIND reaches the
+// server, whichever call WLDAP32 makes the handshake in.
+TEST_F(WineLdap, EachCertificateIsCheckedBeforeTheBind)
+{
+    if (!TakesCertificateCheck())
+        GTEST_SKIP() << "this WLDAP32 takes no certificate check: TLS is refused (TlsIsCheckedOrRefusedUnlessChosen)";
+    const std::filesystem::path certificates = TrustedCertificates();
+    const std::string refused = "the server's certificate was refused: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"good", ""},
+        {"unknown-ca", refused + "it is not signed by a CA that the Windows user trusts"},
+        {"self-signed", refused + "it is not signed by a CA that the Windows user trusts"},
+        {"wrong-name", refused + "it does not name the host localhost"},
+        {"expired", refused + "it has expired or is not valid yet"},
+        {"client-only", refused + "it is not for a server"},
+    };
+    for (const auto& [certificate, why] : cases) {
+        const ServerCertificate shown{(certificates / (std::string(certificate) + ".pem")).string(),
+                                      (certificates / "server-key.pem").string()};
+        PrivateSlapd server(Directory() / (std::string("slapd-") + certificate), true, shown);
+        server.Load(KAVORINE_SAMPLE_TREE);
+        const std::pair<std::string, std::string> transports[] = {{server.Setting("LDAP_URL"), "StartTLS"},
+                                                                   {server.Setting("LDAPS_URL"), "TLS connection"}};
+        for (auto [url, doing] : transports) {
+            url.replace(url.find("127.0.0.1"), 9, "localhost");
+            SCOPED_TRACE(std::string(certificate) + ", " + url);
+            const std::vector<std::string> settings = {
+                "NWHOST_TREE=" + url, "NWHOST_USER=" + server.Setting("USER_DN"),
+                "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
+            const std::size_t logged = server.LogSize();
+            const ProcessResult result = RunWine(kBoundArguments, settings);
+            const std::string log = server.LogSince(logged);
+            if (why.empty()) {
+                ExpectRun(result, WindowsLines(kBoundReport), 0, "");
+                EXPECT_LT(log.find("TLS established"), log.find("BIND dn=")) << log;
+            } else {
+                ExpectRun(result, WindowsLines(kBoundReadUnreachable), 1, ClientLine(url, doing + ": " + why));
+                EXPECT_EQ(log.find("BIND dn="), std::string::npos) << log;
+            }
+        }
+    }
+}
+
+// A WLDAP32 that takes the check and never calls it (a stand-in in the
+// system folder of a prefix of the test's own) gets neither the password
+// nor any read: the connection was not checked.
+TEST_F(WineLdap, AConnectionWhoseCertificateWasNeverCheckedIsNotUsed)
+{
+    const std::filesystem::path prefix = WinePrefix() + "-standin-" + std::to_string(getpid());
+    std::filesystem::remove_all(prefix);
+    ASSERT_EQ(RunProcess({{"cp", "-al", WinePrefix(), prefix.string()}}).exitStatus, 0);
+    // Its own registry, and the stand-in in place of the system's WLDAP32.
+    for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) {
+        std::filesystem::remove(prefix / hive);
+        std::filesystem::copy_file(std::filesystem::path(WinePrefix()) / hive, prefix / hive);
+    }
+    const std::filesystem::path system = prefix / "drive_c/windows/syswow64";
+    const std::filesystem::path folder =
+        std::filesystem::exists(system) ? system : prefix / "drive_c/windows/system32";
+    std::filesystem::remove(folder / "wldap32.dll");
+    std::filesystem::copy_file(KAVORINE_WINDOWS_BUILD_DIR "/test-programs/standin-wldap32/wldap32.dll",
+                               folder / "wldap32.dll");
+    const struct {
+        std::string url;
+        std::string doing;
+    } urls[] = {{Url(), "StartTLS"}, {TlsUrl(), "TLS connection"}};
+    for (const auto& tls : urls) {
+        SCOPED_TRACE(tls.url);
+        std::vector<std::string> settings = BoundSettings(tls.url);
+        settings.erase(settings.begin() + 1);  // NWHOST_TLS as it comes: on
+        settings.push_back("WINEPREFIX=" + prefix.string());
+        settings.push_back("WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d;wldap32=n");
+        ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReadUnreachable), 1,
+                  ClientLine(tls.url, tls.doing + ": the server's certificate was not checked: this system's LDAP "
+                                                  "client took the check but never called it, so the connection is "
+                                                  "not used"));
+    }
+    StopWineServer(prefix.string());
+    std::filesystem::remove_all(prefix);
 }
 
 TEST_F(WineLdap, TlsOffReadsPlainAndAnonymousOnly)
@@ -350,17 +464,20 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
     EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
     EXPECT_EQ(result.exitStatus, 1);
 
-    // Wine's StartTLS gives up on its own within the bound; its ldaps
-    // handshake waits in the bind until the client's bound ends it.
+    // Wine's StartTLS gives up on its own within the bound; Wine 8's ldaps
+    // handshake waits in the bind until the client's bound ends it, Wine
+    // 10's ldap_connect gives up on its own.
     PrivateSlapd& server = SharedServer();
     server.Load(KAVORINE_SAMPLE_TREE);
     const struct {
         std::string url;
-        std::string words;  // of the line, or its beginning alone where the words are Wine's
+        std::vector<std::string> words;  // of the line, or its beginning alone where the words are Wine's
         bool whole;
     } stoppedRuns[] = {
-        {Url(), "StartTLS: ", false},
-        {TlsUrl(), "bind as " + server.Setting("USER_DN") + ": no answer within 3 s\n", true},
+        {Url(), {"StartTLS: "}, false},
+        {TlsUrl(),
+         {"bind as " + server.Setting("USER_DN") + ": no answer within 3 s\n", "TLS connection: Server Down\n"},
+         true},
     };
     for (const auto& run : stoppedRuns) {
         SCOPED_TRACE(run.url);
@@ -371,12 +488,13 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
         result = RunWine(kBoundArguments, stopped);
         EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
         EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-        const std::string lines =
-            ClientLine(run.url, kUnverifiedWarning) + WindowsLines("NetWare host client: " + run.url + ": " + run.words);
-        if (run.whole)
-            EXPECT_EQ(result.standardError, lines);
-        else
-            EXPECT_TRUE(result.standardError.starts_with(lines)) << result.standardError;
+        bool said = false;
+        for (const std::string& words : run.words) {
+            const std::string lines = ClientLine(run.url, kUnverifiedWarning)
+                                      + WindowsLines("NetWare host client: " + run.url + ": " + words);
+            said = said || (run.whole ? result.standardError == lines : result.standardError.starts_with(lines));
+        }
+        EXPECT_TRUE(said) << result.standardError;
     }
 }
 
@@ -415,6 +533,7 @@ TEST_F(WineLdap, TheCertificateCheckSaysWhichCheckFailed)
         {"wrong-name", refused + "it does not name the host localhost"},
         {"expired", refused + "it has expired or is not valid yet"},
         {"not-yet-valid", refused + "it has expired or is not valid yet"},
+        {"client-only", refused + "it is not for a server"},
     };
     for (const auto& [certificate, words] : cases) {
         const std::string path = WindowsPath((certificates / (std::string(certificate) + ".pem")).string());

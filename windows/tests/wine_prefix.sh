@@ -9,7 +9,9 @@
 # shutting down after another test's run; stop ends them. The server goes on its own 10 minutes after the
 # last Wine program, should the test run be cut off before it is stopped.
 # ROOT, where given, holds the Wine to run (the Wine 10 lane, run inside
-# in_wine10_root.sh); else this machine's own.
+# in_wine10_root.sh); else this machine's own. In that lane the server's
+# process number goes to TMPDIR/server.pid: its network namespace is the
+# lane's.
 # No dialog may come up: Wine's Mono and Gecko installers are switched off;
 # nor may anything be written to the user's home folder: Wine's menu builder
 # (menu entries, file types in ~/.local/share) is switched off too.
@@ -45,6 +47,17 @@ start)
     # and live as long as the server: they must not hold a test's output
     # pipes open, so they start here, without any.
     in_lane wine wineboot </dev/null >/dev/null 2>&1
+    if [ -n "$root" ]; then
+        # The server holds the lane's network namespace, which the tests join
+        # by its number (in_wine10_root.sh --join TMPDIR/server.pid).
+        namespace=$(readlink /proc/self/ns/net)
+        for pid in $(pgrep '^wineserver'); do
+            if [ "$(readlink "/proc/$pid/ns/net")" = "$namespace" ]; then
+                echo "$pid" >"$TMPDIR/server.pid"
+            fi
+        done
+        test -s "$TMPDIR/server.pid"
+    fi
     ;;
 stop)
     in_lane wineserver --kill || true
