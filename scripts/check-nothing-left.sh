@@ -7,6 +7,9 @@
 #       put menu entries and file types) holds anything that it did not hold
 #       before, when a
 #       slapd runs (the system's or a private server that was not stopped),
+#       when a Wine server still runs 15 seconds on (a test lane's that was
+#       not stopped), when anything is mounted in the project's build folder
+#       (the Wine 10 root's /dev or /proc),
 #       when anything listens on port 389 (TCP, IPv4 or IPv6) or on the
 #       system slapd's ldapi socket, or when the slapd service is enabled.
 # Meant for a machine that nothing else uses meanwhile, as in CI.
@@ -56,6 +59,14 @@ after)
     [ -z "$left" ] || fail "left in ~/.local/share: $(tr '\n' ' ' <<<"$left")"
     running=$(slapd_processes)
     [ -z "$running" ] || fail "slapd runs, process $(tr '\n' ' ' <<<"$running")"
+    for _ in $(seq 15); do
+        pgrep '^wineserver' >/dev/null || break
+        sleep 1
+    done
+    ! pgrep -a '^wineserver' || fail "a Wine server runs"
+    build=$(realpath "$(dirname "$0")/..")/build/
+    mounted=$(findmnt -rn -o TARGET | grep -F "$build" || true)
+    [ -z "$mounted" ] || fail "mounted in the build folder: $(tr '\n' ' ' <<<"$mounted")"
     ! listens_on 389 || fail "something listens on port 389"
     ! grep -qE ' (/var)?/run/slapd/ldapi$' /proc/net/unix || fail "something listens on the system slapd's ldapi socket"
     enabled=$(find /etc/rc[2345S].d -name 'S*slapd' 2>/dev/null)
@@ -63,7 +74,7 @@ after)
     if [ -d /run/systemd/system ] && [ "$(systemctl is-enabled slapd 2>/dev/null)" = enabled ]; then
         fail "the slapd service is enabled (systemctl is-enabled slapd)"
     fi
-    echo "check-nothing-left.sh: nothing left in /tmp or ~/.local/share, no slapd running, listening or enabled"
+    echo "check-nothing-left.sh: nothing left in /tmp or ~/.local/share, no slapd or Wine server running, nothing mounted in the build folder, no slapd listening or enabled"
     ;;
 *)
     fail "usage: check-nothing-left.sh before|after FILE"

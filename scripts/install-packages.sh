@@ -9,6 +9,8 @@
 #   package   also the manual page's checker, the Debian package's tools,
 #             lintian and man
 #   fuzz      also clang and libFuzzer, for the fuzz targets
+#   wine10    also debootstrap and iproute2, for the Debian 13 root of the
+#             Wine 10 lane of the tests (scripts/make-wine10-root.sh)
 #   bench     also hyperfine and GNU time for the benchmarks
 # as one or more words, e.g. install-packages.sh tests windows. Does nothing
 # when every package is there already; otherwise prints one line saying what
@@ -27,6 +29,7 @@ windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 package_packages=(mandoc dpkg-dev file man-db lintian)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(hyperfine time)
+wine10_packages=(debootstrap iproute2)
 
 packages=("${program_packages[@]}")
 windows=false
@@ -39,8 +42,9 @@ for group in "$@"; do
     package) packages+=("${package_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
+    wine10) packages+=("${wine10_packages[@]}") ;;
     *)
-        echo "install-packages.sh: unknown group $group (slapd, tests, windows, package, fuzz, bench)" >&2
+        echo "install-packages.sh: unknown group $group (slapd, tests, windows, package, fuzz, bench, wine10)" >&2
         exit 2
         ;;
     esac

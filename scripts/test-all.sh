@@ -3,11 +3,13 @@
 # address and undefined-behaviour sanitizers) and the Windows program, and runs
 # every test: the unit tests, the end-to-end tests of the Linux program, the
 # LDAP tests against a private slapd, the tests of the Windows program under
-# Wine, and the manual page, the install rules and the Debian package
+# this machine's Wine and (as root) under Wine 10 from a Debian 13 root made
+# in build/wine10 (scripts/make-wine10-root.sh), and the manual page, the install rules and the Debian package
 # (scripts/test-package.sh); then runs each fuzz target for a minute from its
 # seed corpus and every command that the README shows
 # (scripts/run-readme-commands.sh). Last, checks that nothing was left behind:
-# nothing new in /tmp, no slapd running, listening on port 389 or enabled
+# nothing new in /tmp, no slapd or Wine server running, nothing mounted in
+# the build folder, nothing listening on port 389, no slapd service enabled
 # (scripts/check-nothing-left.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +17,23 @@ cd "$(dirname "$0")/.."
 mkdir -p build
 bash scripts/check-nothing-left.sh before build/tmp-before-test-all.txt
 
-bash scripts/install-packages.sh tests windows package fuzz
+bash scripts/install-packages.sh tests windows package fuzz wine10
+
+# The second Wine lane, Wine 10 from a Debian 13 root in build/wine10, needs
+# root (debootstrap, chroot and the lane's namespaces).
+wine10=()
+if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/make-wine10-root.sh build/wine10
+    wine10=(-DKAVORINE_WINE10_ROOT="$PWD/build/wine10/root")
+else
+    echo "test-all.sh: not root: the Wine 10 lane of the Windows tests is left out (see the README)"
+fi
 
 jobs=$(nproc)
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
 cmake --build build/win32 -j "$jobs"
 
-cmake -S . -B build/linux -DBUILD_TESTING=ON -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32"
+cmake -S . -B build/linux -DBUILD_TESTING=ON -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32" "${wine10[@]}"
 cmake --build build/linux -j "$jobs"
 cmake -S . -B build/sanitize -DBUILD_TESTING=ON -DKAVORINE_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
