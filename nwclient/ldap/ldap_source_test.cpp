@@ -592,7 +592,7 @@ TEST_F(Settings, PasswordOfAtMost4096Bytes)
 {
     setenv(kUserSetting, "cn=Reader,o=Acme", 1);
     const std::string tooLong = "password file " + (directory_ / "password").string()
-                                + ": the first line, the password, is longer than 4096 bytes";
+                                + ": the first line, the password, is longer than 4096 bytes in UTF-8";
     struct Case {
         const char* what;
         std::string text;
