@@ -276,6 +276,11 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     const std::string passwordFile = "NWHOST_PASSWORD_FILE=" + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"));
     const std::string target = "kavorine-test-none-" + std::to_string(getpid());
     const std::string readable = WindowsFile("readable-password", "secret\n", 0644);
+    // UTF-16LE as PowerShell writes it, U+0000 in its first line.
+    const std::string zeroByte = WindowsFile("zero-byte-password", std::string("\xFF\xFEp\0\0\0w\0\r\0\n\0", 12));
+    const std::string oddTarget = "kavorine-test-odd-" + std::to_string(getpid());
+    ASSERT_EQ(Helper({"credential-bytes", oddTarget, SharedServer().Setting("USER_DN"), "7000610073"}).exitStatus, 0);
+    UndoAtTheEnd({"forget", oddTarget});
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
          "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
@@ -292,6 +297,10 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
         {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + target},
          "credential " + target + ": no generic credential of that name in the user's credential store (cmdkey "
              "/generic:" + target + " /user:NAME /pass)"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_PASSWORD_FILE=" + zeroByte},
+         "password file " + zeroByte + ": the first line, the password, holds a zero byte"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + oddTarget},
+         "credential " + oddTarget + ": the stored password is not UTF-16 text: it has an odd number of bytes (5)"},
     };
     PrivateSlapd& server = SharedServer();
     for (const auto& [settings, words] : cases) {
@@ -304,7 +313,8 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
 }
 
 // A bind with the user's password and with a wrong one (-669), the password
-// from a file and from a generic credential of the user's credential store.
+// from a file (of UTF-8, and of UTF-16LE as PowerShell writes it) and from a
+// generic credential of the user's credential store.
 TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
 {
     SharedServer().Load(KAVORINE_SAMPLE_TREE);
@@ -319,12 +329,19 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
         const std::string given = right ? password : password + "x";
         std::vector<std::string> fromFile = BoundSettings(Url());
         fromFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password", given + "\r\n");
+        // As PowerShell's Set-Content -Encoding Unicode writes it: UTF-16LE
+        // after its byte order mark, CR LF.
+        std::string wide = "\xFF\xFE";
+        for (const char c : given + "\r\n")
+            wide += {c, '\0'};
+        std::vector<std::string> fromPowerShellFile = BoundSettings(Url());
+        fromPowerShellFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password-utf16", wide);
         std::vector<std::string> fromStore = BoundSettings(Url());
         fromStore[3] = "NWHOST_CREDENTIAL=" + target;
         ASSERT_EQ(Helper({"credential", target, SharedServer().Setting("USER_DN"), given}).exitStatus, 0);
         if (right)
             UndoAtTheEnd({"forget", target});
-        for (const auto& settings : {fromFile, fromStore}) {
+        for (const auto& settings : {fromFile, fromPowerShellFile, fromStore}) {
             const std::string warning = ClientLine(Url(), kUnverifiedWarning);
             if (right)
                 ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReport), 0, warning);
@@ -332,6 +349,7 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
                 ExpectRun(RunWine(kBoundArguments, settings), wrongRead, 1, warning + ClientLine(Url(), wrongWords));
         }
         std::filesystem::remove(Directory() / "password");
+        std::filesystem::remove(Directory() / "password-utf16");
     }
 }
 
