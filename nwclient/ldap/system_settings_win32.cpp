@@ -1,6 +1,7 @@
 // The system's side of the LDAP settings on Windows: no library
-// configuration, a server that the URL must name, a password file that is a
-// file of the user's own, and the user's credential store.
+// configuration, a server that the URL must name by one host name or IPv4
+// address, a password file that is a file of the user's own, and the user's
+// credential store.
 #include <windows.h>
 #include <aclapi.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <wincred.h>
 
 #include <memory>
+#include <string_view>
 
 #include "nwclient/ldap/system_settings.h"
 #include "nwclient/ldap/wide_text_win32.h"
@@ -165,6 +167,28 @@ bool ChooseServers(LdapSettings& settings, std::string& problem)
     if (settings.serverUri.empty()) {
         problem = "tree " + settings.url
                   + ": the URL names no server, and on Windows no LDAP library configuration names one";
+        return false;
+    }
+    // WLDAP32 takes the host that it is given for a list of servers, split
+    // at blanks, each with an optional ":port": the URL's host, its escapes
+    // replaced, must be one name without a colon.
+    const std::string_view server = std::string_view(settings.serverUri).substr(settings.serverUri.find("://") + 3);
+    if (server.starts_with('[')) {
+        problem = "tree " + settings.url
+                  + ": an IPv6 address is not taken on Windows, whose LDAP client reads a colon as the start of a "
+                    "port; name the server by its host name or IPv4 address";
+        return false;
+    }
+    if (settings.host.find_first_of(" \t\n\v\f\r") != std::string::npos) {
+        problem = "tree " + settings.url
+                  + ": the server's name holds a space or another blank, which Windows' LDAP client would take for "
+                    "a list of servers";
+        return false;
+    }
+    if (settings.host.find(':') != std::string::npos) {
+        problem = "tree " + settings.url
+                  + ": the server's name holds a colon, which Windows' LDAP client would take for the start of a "
+                    "port";
         return false;
     }
     return true;

@@ -281,6 +281,16 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     const std::string oddTarget = "kavorine-test-odd-" + std::to_string(getpid());
     ASSERT_EQ(Helper({"credential-bytes", oddTarget, SharedServer().Setting("USER_DN"), "7000610073"}).exitStatus, 0);
     UndoAtTheEnd({"forget", oddTarget});
+    // Hosts that WLDAP32 would read as a list, or as a host and a port, of
+    // which the server's own would be one; read plain, so that nothing but
+    // the host keeps them from the server.
+    const std::string port = SharedServer().Setting("LDAP_PORT");
+    const std::string spaced = "ldap://127.0.0.1%20localhost:" + port + "/";
+    const std::string tabbed = "ldap://localhost%09127.0.0.1:" + port + "/";
+    const std::string colon = "ldap://127.0.0.1%3A" + port + ":" + port + "/";
+    const std::string ipv6 = "ldap://[::1]:" + port + "/";
+    const std::string blank = ": the server's name holds a space or another blank, which Windows' LDAP client would "
+                              "take for a list of servers";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
          "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
@@ -301,6 +311,14 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
          "password file " + zeroByte + ": the first line, the password, holds a zero byte"},
         {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + oddTarget},
          "credential " + oddTarget + ": the stored password is not UTF-16 text: it has an odd number of bytes (5)"},
+        {{"NWHOST_TREE=" + spaced, "NWHOST_TLS=off"}, "tree " + spaced + blank},
+        {{"NWHOST_TREE=" + tabbed, "NWHOST_TLS=off"}, "tree " + tabbed + blank},
+        {{"NWHOST_TREE=" + colon, "NWHOST_TLS=off"},
+         "tree " + colon + ": the server's name holds a colon, which Windows' LDAP client would take for the start "
+             "of a port"},
+        {{"NWHOST_TREE=" + ipv6, "NWHOST_TLS=off"},
+         "tree " + ipv6 + ": an IPv6 address is not taken on Windows, whose LDAP client reads a colon as the start "
+             "of a port; name the server by its host name or IPv4 address"},
     };
     PrivateSlapd& server = SharedServer();
     for (const auto& [settings, words] : cases) {
