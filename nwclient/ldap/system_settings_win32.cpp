@@ -128,10 +128,13 @@ bool IsOwnFile(HANDLE file, const std::string& where, std::string& problem)
                                     | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL;
     for (DWORD index = 0; index < access->AceCount; ++index) {
         void* entry = nullptr;
-        if (!GetAce(access, index, &entry))
-            continue;
+        if (!GetAce(access, index, &entry)) {
+            problem = where + "cannot read its access list (" + WindowsError(GetLastError()) + ")";
+            return false;
+        }
         const auto* header = static_cast<ACE_HEADER*>(entry);
-        // An entry for the files made in a folder does not apply to the folder itself.
+        // An inherit-only entry is for what a folder comes to hold, not for
+        // the object whose list holds it.
         if ((header->AceFlags & INHERIT_ONLY_ACE) != 0)
             continue;
         const EntryKind kind = KindOfEntry(header->AceType);
