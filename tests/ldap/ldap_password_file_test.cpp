@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/support/utf16_file.h"
 
 namespace {
 
@@ -51,15 +52,11 @@ TEST_F(LdapPasswordFile, FirstLineThatIsNoPasswordIsRefusedBeforeAnythingConnect
 {
     PrivateSlapd& server = SharedServer();
     server.Load(KAVORINE_SAMPLE_TREE);
-    const std::string utf16 = "\xFF\xFE";
     const std::string zero(1, '\0');
     const std::string empty = "is empty";
     const std::string zeroByte = "holds a zero byte";
     const std::string tooLong = "is longer than 4096 bytes in UTF-8";
     const std::string halfPair = "is not well-formed UTF-16 (it holds half of a surrogate pair)";
-    std::string euros;  // 1366 times U+20AC: 2732 bytes of UTF-16LE, 4098 of UTF-8
-    for (int count = 0; count < 1366; ++count)
-        euros += "\xAC\x20";
     const struct {
         const char* what;
         std::string text;
@@ -68,19 +65,20 @@ TEST_F(LdapPasswordFile, FirstLineThatIsNoPasswordIsRefusedBeforeAnythingConnect
         {"an empty file", "", empty},
         {"an empty line", "\r\nsecond line\n", empty},
         {"a byte order mark of UTF-8 alone", "\xEF\xBB\xBF\n", empty},
-        {"a byte order mark of UTF-16LE alone", utf16 + "\r\0\n\0"s, empty},
+        {"a byte order mark of UTF-16LE alone", Utf16LeFile(u"\r\n"), empty},
         {"a zero byte", "pass" + zero + "word\n", zeroByte},
         {"a zero byte after the byte order mark of UTF-8", "\xEF\xBB\xBF" + zero + "password\n", zeroByte},
-        {"U+0000 in UTF-16LE", utf16 + "p\0"s + zero + zero + "w\0\n\0"s, zeroByte},
+        {"U+0000 in UTF-16LE", Utf16LeFile(std::u16string(u"p\0w\n", 4)), zeroByte},
         {"UTF-16BE, its zero bytes", "\xFE\xFF\0p\0w\0\n"s, zeroByte},
         {"4097 bytes", std::string(4097, 'x') + "\n", tooLong},
         {"4097 bytes after the byte order mark of UTF-8", "\xEF\xBB\xBF" + std::string(4097, 'x'), tooLong},
-        {"UTF-16LE of 4098 bytes in UTF-8", utf16 + euros + "\r\0\n\0"s, tooLong},
-        {"UTF-16LE, a first line longer than the file's room", utf16 + std::string(10000, 'x'), tooLong},
-        {"UTF-16LE, a high surrogate before a letter", utf16 + "p\0\x34\xD8w\0\n\0"s, halfPair},
-        {"UTF-16LE, a high surrogate at the line's end", utf16 + "p\0\x34\xD8\r\0\n\0"s, halfPair},
-        {"UTF-16LE, a low surrogate alone", utf16 + "\x1E\xDDp\0\n\0"s, halfPair},
-        {"UTF-16LE, a lone byte at the file's end", utf16 + "p\0w"s,
+        // 2732 bytes of UTF-16LE
+        {"UTF-16LE of 4098 bytes in UTF-8", Utf16LeFile(std::u16string(1366, u'\u20AC') + u"\r\n"), tooLong},
+        {"UTF-16LE, a first line longer than the file's room", Utf16LeFile(std::u16string(5000, u'x')), tooLong},
+        {"UTF-16LE, a high surrogate before a letter", Utf16LeFile(u"p\xD834w\n"), halfPair},
+        {"UTF-16LE, a high surrogate at the line's end", Utf16LeFile(u"p\xD834\r\n"), halfPair},
+        {"UTF-16LE, a low surrogate alone", Utf16LeFile(u"\xDD1Ep\n"), halfPair},
+        {"UTF-16LE, a lone byte at the file's end", Utf16LeFile(u"p") + "w",
          "is not well-formed UTF-16 (it ends in a lone byte)"},
     };
     for (const auto& file : cases) {

@@ -14,9 +14,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/support/utf16_file.h"
 
 namespace {
 
@@ -60,18 +60,6 @@ protected:
         EXPECT_EQ(result.standardError.find(password), std::string::npos);
     }
 };
-
-// The bytes of a file as Windows' editors and PowerShell write UTF-16 text:
-// its byte order mark, then each code unit low byte first.
-std::string Utf16LeFile(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
 
 std::u16string Widened(const std::string& ascii)
 {

@@ -17,6 +17,7 @@
 
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/refusing_port.h"
+#include "tests/support/utf16_file.h"
 #include "wine_process.h"
 
 namespace {
@@ -277,7 +278,7 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     const std::string target = "kavorine-test-none-" + std::to_string(getpid());
     const std::string readable = WindowsFile("readable-password", "secret\n", 0644);
     // UTF-16LE as PowerShell writes it, U+0000 in its first line.
-    const std::string zeroByte = WindowsFile("zero-byte-password", std::string("\xFF\xFEp\0\0\0w\0\r\0\n\0", 12));
+    const std::string zeroByte = WindowsFile("zero-byte-password", Utf16LeFile(std::u16string(u"p\0w\r\n", 5)));
     const std::string oddTarget = "kavorine-test-odd-" + std::to_string(getpid());
     ASSERT_EQ(Helper({"credential-bytes", oddTarget, SharedServer().Setting("USER_DN"), "7000610073"}).exitStatus, 0);
     UndoAtTheEnd({"forget", oddTarget});
@@ -347,13 +348,12 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
         const std::string given = right ? password : password + "x";
         std::vector<std::string> fromFile = BoundSettings(Url());
         fromFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password", given + "\r\n");
-        // As PowerShell's Set-Content -Encoding Unicode writes it: UTF-16LE
-        // after its byte order mark, CR LF.
-        std::string wide = "\xFF\xFE";
-        for (const char c : given + "\r\n")
-            wide += {c, '\0'};
+        // As Windows PowerShell's Out-File writes it: UTF-16LE after its byte
+        // order mark, CR LF.
         std::vector<std::string> fromPowerShellFile = BoundSettings(Url());
-        fromPowerShellFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password-utf16", wide);
+        fromPowerShellFile[3] = "NWHOST_PASSWORD_FILE="
+                                + WindowsFile("password-utf16",
+                                              Utf16LeFile(std::u16string(given.begin(), given.end()) + u"\r\n"));
         std::vector<std::string> fromStore = BoundSettings(Url());
         fromStore[3] = "NWHOST_CREDENTIAL=" + target;
         ASSERT_EQ(Helper({"credential", target, SharedServer().Setting("USER_DN"), given}).exitStatus, 0);
