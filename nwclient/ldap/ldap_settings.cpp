@@ -102,56 +102,150 @@ bool ReadTlsSetting(LdapSettings& settings, std::string& problem)
     return true;
 }
 
-// The password file's first line holds at most this many bytes, its line
-// end not counted.
+// The password file's first line, the password, holds at most this many
+// bytes of UTF-8, as it is sent: a UTF-16 file's counted once converted. Its
+// line end and a byte order mark are not counted.
 constexpr std::size_t kPasswordLimit = 4096;
 
-// The first line of the password file, read into the secret's own pages.
+// What Windows' editors and PowerShell write first: the byte order mark of
+// UTF-8, and that of UTF-16LE, whose text is then read as UTF-16LE.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+
+// A UTF-16 code unit takes two bytes and gives at least one byte of UTF-8:
+// the longest first line and its CR LF fit in this much of either form.
+constexpr std::size_t kPasswordFileRoom = kUtf16Mark.size() + 2 * kPasswordLimit + 4;
+
+bool IsUtf16(std::string_view bytes)
+{
+    return bytes.starts_with(kUtf16Mark);
+}
+
+// Where the first line of the file's bytes ends (at its LF: 0A, or 0A 00 at
+// an even offset in UTF-16LE), or npos while none has been read.
+std::size_t FirstLineEnd(std::string_view bytes)
+{
+    if (!IsUtf16(bytes))
+        return bytes.find('\n');
+    for (std::size_t at = kUtf16Mark.size(); at + 1 < bytes.size(); at += 2) {
+        if (bytes[at] == '\n' && bytes[at + 1] == '\0')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// What keeps a first line from being the password.
+enum class LineFault { None, TooLong, ZeroByte, UnpairedSurrogate, LoneByte };
+
+// The UTF-8 of the UTF-16LE text `units`, written to `out` (room for
+// kPasswordLimit bytes), its size in `size`.
+LineFault Utf8OfUtf16(std::string_view units, char* out, std::size_t& size)
+{
+    size = 0;
+    if (units.size() % 2 != 0)
+        return LineFault::LoneByte;
+    const auto unit = [&](std::size_t index) -> char32_t {
+        return static_cast<unsigned char>(units[2 * index]) | static_cast<unsigned char>(units[2 * index + 1]) << 8;
+    };
+    const std::size_t count = units.size() / 2;
+    for (std::size_t index = 0; index < count; ++index) {
+        char32_t point = unit(index);
+        if (point == 0)
+            return LineFault::ZeroByte;
+        if (point >= 0xDC00 && point <= 0xDFFF)
+            return LineFault::UnpairedSurrogate;
+        if (point >= 0xD800 && point <= 0xDBFF) {
+            const char32_t low = index + 1 < count ? unit(index + 1) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return LineFault::UnpairedSurrogate;
+            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+            ++index;
+        }
+        // The lead byte's marks by the length of the sequence, and six bits
+        // in each byte after it.
+        constexpr unsigned char kLeadMarks[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+        const std::size_t length = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+        if (size + length > kPasswordLimit)
+            return LineFault::TooLong;
+        out[size] = static_cast<char>(kLeadMarks[length] | (point >> (6 * (length - 1))));
+        for (std::size_t byte = 1; byte < length; ++byte)
+            out[size + byte] = static_cast<char>(0x80 | ((point >> (6 * (length - 1 - byte))) & 0x3F));
+        size += length;
+    }
+    return LineFault::None;
+}
+
+// The first line of the password file, read into the secret's own pages: the
+// file's bytes go to the pages behind the password's room, the password is
+// taken from them into that room, and they are wiped.
 bool ReadPasswordFile(const char* path, Secret& password, std::string& problem)
 {
     const std::string where = std::string("password file ") + path + ": ";
     const int descriptor = OpenPrivateFile(path, where, problem);
     if (descriptor == -1)
         return false;
-    // Room for the longest line and a CR LF; reading stops at the first line end.
-    const std::size_t room = kPasswordLimit + 2;
-    if (!password.Reserve(room)) {
+    if (!password.Reserve(kPasswordLimit + kPasswordFileRoom)) {
         close(descriptor);
         problem = where + "no memory to hold the password";
         return false;
     }
     char* const text = password.data();
+    char* const file = text + kPasswordLimit;
     std::size_t size = 0;
     ssize_t got = 0;
-    while (size < room && (got = read(descriptor, text + size, room - size)) > 0) {
-        const bool lineEnds = std::memchr(text + size, '\n', static_cast<std::size_t>(got)) != nullptr;
+    while (size < kPasswordFileRoom && (got = read(descriptor, file + size, kPasswordFileRoom - size)) > 0) {
         size += static_cast<std::size_t>(got);
-        if (lineEnds)
+        if (FirstLineEnd({file, size}) != std::string_view::npos)
             break;
     }
     const int error = errno;
     close(descriptor);
-    const void* lineEnd = std::memchr(text, '\n', size);
-    std::size_t length = lineEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text) : size;
-    if (length > 0 && text[length - 1] == '\r')
-        --length;
-    WipeBytes(text + length, size - length);
+    const std::string_view bytes(file, size);
+    const std::size_t lineEnd = FirstLineEnd(bytes);
+    // A read that filled the room without a line end holds a longer line.
+    LineFault fault = lineEnd == std::string_view::npos && size == kPasswordFileRoom ? LineFault::TooLong
+                                                                                      : LineFault::None;
+    std::size_t length = 0;
+    std::string_view line = bytes.substr(0, lineEnd);
+    if (fault == LineFault::None && IsUtf16(line)) {
+        line.remove_prefix(kUtf16Mark.size());
+        if (lineEnd != std::string_view::npos && line.ends_with(std::string_view("\r\0", 2)))
+            line.remove_suffix(2);
+        fault = Utf8OfUtf16(line, text, length);
+    } else if (fault == LineFault::None) {
+        if (line.starts_with(kUtf8Mark))
+            line.remove_prefix(kUtf8Mark.size());
+        if (lineEnd != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.size() > kPasswordLimit) {
+            fault = LineFault::TooLong;
+        } else if (line.find('\0') != std::string_view::npos) {
+            fault = LineFault::ZeroByte;
+        } else {
+            std::memcpy(text, line.data(), line.size());
+            length = line.size();
+        }
+    }
+    WipeBytes(file, kPasswordFileRoom);
     password.Resize(length);
+    const std::string firstLine = where + "the first line, the password, ";
     if (got < 0) {
-        password.Wipe();
         problem = where + "cannot read: " + strerror(error);
-        return false;
+    } else if (fault == LineFault::TooLong) {
+        problem = firstLine + "is longer than " + std::to_string(kPasswordLimit) + " bytes in UTF-8";
+    } else if (fault == LineFault::ZeroByte) {
+        problem = firstLine + "holds a zero byte";
+    } else if (fault == LineFault::UnpairedSurrogate) {
+        problem = firstLine + "is not well-formed UTF-16 (it holds half of a surrogate pair)";
+    } else if (fault == LineFault::LoneByte) {
+        problem = firstLine + "is not well-formed UTF-16 (it ends in a lone byte)";
+    } else if (length == 0) {
+        problem = firstLine + "is empty";
+    } else {
+        return true;
     }
-    if (length > kPasswordLimit) {
-        password.Wipe();
-        problem = where + "the first line, the password, is longer than " + std::to_string(kPasswordLimit) + " bytes";
-        return false;
-    }
-    if (length == 0) {
-        problem = where + "the first line, the password, is empty";
-        return false;
-    }
-    return true;
+    password.Wipe();
+    return false;
 }
 
 // The user to bind as, and the password, when both are set.

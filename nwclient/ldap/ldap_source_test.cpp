@@ -32,6 +32,7 @@
 #include "nwclient/ldap/sigpipe_block.h"
 #include "nwclient/ldap/tls_failure.h"
 #include "nwclient/schema.h"
+#include "tests/support/utf16_file.h"
 
 // The parts as a failed comparison shows them.
 void PrintTo(const DnValue& value, std::ostream* out)
@@ -587,33 +588,55 @@ TEST_F(Settings, CredentialsThatAreRefused)
     EXPECT_EQ(problem, "NWHOST_USER and NWHOST_PASSWORD_FILE go together");
 }
 
-// The first line is read up to its bound and no further, whatever follows.
+// The first line is read up to its bound and no further, whatever follows;
+// the bound counts the UTF-8 of a UTF-16LE file's password.
 TEST_F(Settings, PasswordOfAtMost4096Bytes)
 {
     setenv(kUserSetting, "cn=Reader,o=Acme", 1);
     const std::string tooLong = "password file " + (directory_ / "password").string()
-                                + ": the first line, the password, is longer than 4096 bytes";
+                                + ": the first line, the password, is longer than 4096 bytes in UTF-8";
+    const std::string longest(4096, 'p');
+    // 4096 bytes of UTF-8 from UTF-16LE: three for each euro sign, four for
+    // each clef (a surrogate pair).
+    std::string euros;
+    std::string clefs;
+    for (int count = 0; count < 1365; ++count)
+        euros += "\xE2\x82\xAC";
+    for (int count = 0; count < 1024; ++count)
+        clefs += "\xF0\x9D\x84\x9E";
+    std::u16string wideClefs;
+    for (int count = 0; count < 1024; ++count)
+        wideClefs += u"\U0001D11E";
     struct Case {
         const char* what;
         std::string text;
-        bool taken;
+        std::string password;  // empty: refused
     };
     const Case cases[] = {
-        {"4096 bytes, a line end", std::string(4096, 'p') + "\nsecond line\n", true},
-        {"4096 bytes, CR LF", std::string(4096, 'p') + "\r\n", true},
-        {"4096 bytes, the end of the file", std::string(4096, 'p'), true},
-        {"4097 bytes, a line end", std::string(4097, 'p') + "\n", false},
-        {"4097 bytes, the end of the file", std::string(4097, 'p'), false},
-        {"16 MiB without a line end", std::string(std::size_t{16} << 20, 'p'), false},
+        {"4096 bytes, a line end", longest + "\nsecond line\n", longest},
+        {"4096 bytes, CR LF", longest + "\r\n", longest},
+        {"4096 bytes, the end of the file", longest, longest},
+        {"4097 bytes, a line end", std::string(4097, 'p') + "\n", ""},
+        {"4097 bytes, the end of the file", std::string(4097, 'p'), ""},
+        {"16 MiB without a line end", std::string(std::size_t{16} << 20, 'p'), ""},
+        {"4096 bytes after the byte order mark of UTF-8, CR LF", "\xEF\xBB\xBF" + longest + "\r\n", longest},
+        {"UTF-16LE, 4096 letters, CR LF: 8198 bytes", Utf16LeFile(std::u16string(4096, u'p') + u"\r\n"), longest},
+        {"UTF-16LE, 4096 letters, the end of the file", Utf16LeFile(std::u16string(4096, u'p')), longest},
+        {"UTF-16LE, 4097 letters", Utf16LeFile(std::u16string(4097, u'p') + u"\n"), ""},
+        {"UTF-16LE, 1365 euro signs and a letter", Utf16LeFile(std::u16string(1365, u'\u20AC') + u"p\n"), euros + "p"},
+        {"UTF-16LE, 1365 euro signs and two letters", Utf16LeFile(std::u16string(1365, u'\u20AC') + u"pp\n"), ""},
+        {"UTF-16LE, 1024 clefs", Utf16LeFile(wideClefs + u"\r\n"), clefs},
+        {"UTF-16LE, 1024 clefs and a letter", Utf16LeFile(wideClefs + u"p\r\n"), ""},
+        {"UTF-16LE, 16 MiB without a line end", Utf16LeFile(std::u16string(std::size_t{8} << 20, u'p')), ""},
     };
     for (const Case& file : cases) {
         SCOPED_TRACE(file.what);
         setenv(kPasswordFileSetting, PasswordFile(file.text, 0600).c_str(), 1);
         LdapSettings settings;
         std::string problem;
-        EXPECT_EQ(ReadLdapSettings("ldaps://h/", settings, problem), file.taken);
-        if (file.taken)
-            EXPECT_EQ(settings.password.text(), std::string(4096, 'p'));
+        EXPECT_EQ(ReadLdapSettings("ldaps://h/", settings, problem), !file.password.empty());
+        if (!file.password.empty())
+            EXPECT_EQ(settings.password.text(), file.password);
         else
             EXPECT_EQ(problem, tooLong);
     }

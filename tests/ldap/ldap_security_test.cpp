@@ -1,7 +1,8 @@
 // How nwclient protects its connection and binds: ldaps:// and
 // StartTLS with the test CA's certificate, certificates that cannot be
 // trusted, a server that offers no StartTLS, NWHOST_TLS=off; binds with the
-// right and the wrong password, password files that others may read, and the
+// right and the wrong password, from password files of UTF-8 and of UTF-16LE
+// as Windows writes them, password files that others may read, and the
 // Working Directory that only a bound user may read. No password is ever
 // shown, and none is sent where the client refuses.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/support/utf16_file.h"
 
 namespace {
 
@@ -58,6 +60,17 @@ protected:
         EXPECT_EQ(result.standardError.find(password), std::string::npos);
     }
 };
+
+std::u16string Widened(const std::string& ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
+
+// A password beyond ASCII, with characters of two, three and four bytes in
+// UTF-8 (the last a surrogate pair in UTF-16), written in both forms by the
+// compiler.
+const std::u16string kWidePassword = u"P\u00e4ssw\u00f6rd \u20ac \U0001D11E";
+const std::string kWidePasswordUtf8 = reinterpret_cast<const char*>(u8"P\u00e4ssw\u00f6rd \u20ac \U0001D11E");
 
 bool Holds(const std::string& log, const std::string& text)
 {
@@ -154,27 +167,43 @@ TEST_F(LdapSecurity, BindsAndTheWorkingDirectory)
 {
     const PrivateSlapd& server = SharedServer();
     const std::string password = Password();
+    const std::string dn = server.Setting("USER_DN");
     struct Case {
         const char* what;
         std::optional<std::string> user;
         std::string passwordFileText;
+        std::string serverPassword = {};  // the user's password for this case alone, when given
     };
     const Case bound[] = {
-        {"a DN", server.Setting("USER_DN"), password},
-        {"a DN, the password on a line", server.Setting("USER_DN"), password + "\n"},
-        {"a DN, the password on the first of two lines", server.Setting("USER_DN"), password + "\nsecond line\n"},
+        {"a DN", dn, password},
+        {"a DN, the password on a line", dn, password + "\n"},
+        {"a DN, the password on the first of two lines", dn, password + "\nsecond line\n"},
         {"a typed NDS name", ".CN=Reader.O=Staff", password},
         {"a typeless NDS name", ".Reader.Staff", password},
+        {"UTF-16LE after its byte order mark, CR LF, as PowerShell writes it", dn,
+         Utf16LeFile(Widened(password) + u"\r\nsecond line\r\n")},
+        {"UTF-16LE after its byte order mark, LF", dn, Utf16LeFile(Widened(password) + u"\n")},
+        {"UTF-16LE after its byte order mark, no line end", dn, Utf16LeFile(Widened(password))},
+        {"UTF-8 after its byte order mark", dn, "\xEF\xBB\xBF" + password + "\r\n"},
+        {"UTF-8 beyond ASCII", dn, kWidePasswordUtf8 + "\n", kWidePasswordUtf8},
+        {"UTF-16LE beyond ASCII, as UTF-8", dn, Utf16LeFile(kWidePassword + u"\r\n"), kWidePasswordUtf8},
     };
     for (const Case& bind : bound) {
         SCOPED_TRACE(bind.what);
+        const std::string index = std::to_string(&bind - bound);
+        if (!bind.serverPassword.empty()) {
+            const std::string value = WriteFileWithMode("server-password-" + index, bind.serverPassword, 0600);
+            SharedServer().Modify(WriteFile("dn: " + dn + "\nchangetype: modify\nreplace: userPassword\n"
+                                            "userPassword:< file://" + value + "\n"));
+        }
         LdapRun run = BoundRun(kArguments);
         run.user = bind.user;
-        run.passwordFile = WriteFileWithMode(std::string("password-") + std::to_string(&bind - bound),
-                                             bind.passwordFileText, S_IRUSR | S_IWUSR);
+        run.passwordFile = WriteFileWithMode("password-" + index, bind.passwordFileText, S_IRUSR | S_IWUSR);
         const LoggedRun logged = RunLogged(server, run, Directory());
         ExpectRun(logged.result, kBoundReport, 0);
         EXPECT_TRUE(HoldsUserBind(logged.log)) << logged.log;
+        if (!bind.serverPassword.empty())
+            SharedServer().Load(KAVORINE_SAMPLE_TREE);  // the user's own password again
     }
 
     LdapRun anonymous = BoundRun(kArguments);
@@ -195,6 +224,11 @@ TEST_F(LdapSecurity, BindRefused)
     const Case refused[] = {
         {"the wrong password", server.Setting("USER_DN"), "not the password\n"},
         {"no such user", "cn=Nobody,o=Staff", Password()},
+        // The longest passwords taken reach the server.
+        {"4096 bytes of UTF-8 after its byte order mark", server.Setting("USER_DN"),
+         "\xEF\xBB\xBF" + std::string(4096, 'x') + "\n"},
+        {"UTF-16LE of 4096 bytes in UTF-8", server.Setting("USER_DN"),
+         Utf16LeFile(std::u16string(1365, u'\u20ac') + u"x\r\n")},
     };
     for (const Case& bind : refused) {
         SCOPED_TRACE(bind.what);

@@ -1,6 +1,7 @@
 // What the LDAP tests under Wine do on the Windows side, the way a user or
 // the system would:
 //   LDAPHELP credential TARGET USER PASSWORD   a generic credential, as cmdkey makes it
+//   LDAPHELP credential-bytes TARGET USER HEX  one whose password is these bytes, as hex digits
 //   LDAPHELP forget TARGET                     deletes it
 //   LDAPHELP trust CA.pem                      adds CA to the user's trusted roots
 //   LDAPHELP distrust CA.pem                   takes it (and any root of its name) away
@@ -14,11 +15,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/shown_text.h"
 #include "nwclient/ldap/system_libraries_win32.h"
 #include "nwclient/ldap/wide_text_win32.h"
 
@@ -38,23 +42,46 @@ std::vector<BYTE> DerOfPemFile(const char* path)
     return der;
 }
 
-int WriteCredential(const char* target, const char* user, const char* password)
+int WriteCredential(const char* target, const char* user, std::vector<BYTE> blob)
 {
     std::wstring targetText = WideText(target);
     std::wstring userText = WideText(user);
-    std::wstring passwordText = WideText(password);
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = targetText.data();
     credential.UserName = userText.data();
-    credential.CredentialBlob = reinterpret_cast<BYTE*>(passwordText.data());
-    credential.CredentialBlobSize = static_cast<DWORD>(passwordText.size() * sizeof(wchar_t));
+    credential.CredentialBlob = blob.data();
+    credential.CredentialBlobSize = static_cast<DWORD>(blob.size());
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     if (!CredWriteW(&credential, 0)) {
         std::fprintf(stderr, "CredWriteW: %lu\n", GetLastError());
         return 1;
     }
     return 0;
+}
+
+// The password as cmdkey keeps it: its UTF-16 code units.
+std::vector<BYTE> Utf16Bytes(const char* password)
+{
+    const std::wstring text = WideText(password);
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
+    return {bytes, bytes + text.size() * sizeof(wchar_t)};
+}
+
+// The bytes that pairs of hex digits give; nothing for any other text.
+std::optional<std::vector<BYTE>> HexBytes(std::string_view digits)
+{
+    if (digits.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<BYTE> bytes;
+    for (std::size_t at = 0; at < digits.size(); at += 2) {
+        const int high = HexDigit(digits[at]);
+        const int low = HexDigit(digits[at + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<BYTE>(high * 16 + low));
+    }
+    return bytes;
 }
 
 // The user's trusted roots (the registry's, where Wine keeps them), with the
@@ -139,7 +166,11 @@ int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "credential" && argc == 5)
-        return WriteCredential(argv[2], argv[3], argv[4]);
+        return WriteCredential(argv[2], argv[3], Utf16Bytes(argv[4]));
+    if (command == "credential-bytes" && argc == 5) {
+        if (const std::optional<std::vector<BYTE>> blob = HexBytes(argv[4]))
+            return WriteCredential(argv[2], argv[3], *blob);
+    }
     if (command == "forget" && argc == 3)
         return CredDeleteW(WideText(argv[2]).c_str(), CRED_TYPE_GENERIC, 0) ? 0 : 1;
     if (command == "trust" && argc == 3)
@@ -150,8 +181,9 @@ int main(int argc, char** argv)
         return CheckCertificate(argv[2], argv[3]);
     if (command == "takes-check" && argc == 2)
         return TakesCheck();
-    std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | forget TARGET | trust CA | distrust CA | "
-               "certificate CERT HOST | takes-check\n",
+    std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | credential-bytes TARGET USER HEX | forget TARGET "
+               "| trust CA | distrust CA | certificate CERT HOST | takes-check
+",
                stderr);
     return 2;
 }

@@ -17,6 +17,7 @@
 
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/refusing_port.h"
+#include "tests/support/utf16_file.h"
 #include "wine_process.h"
 
 namespace {
@@ -391,6 +392,21 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     const std::string passwordFile = "NWHOST_PASSWORD_FILE=" + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"));
     const std::string target = "kavorine-test-none-" + std::to_string(getpid());
     const std::string readable = WindowsFile("readable-password", "secret\n", 0644);
+    // UTF-16LE as PowerShell writes it, U+0000 in its first line.
+    const std::string zeroByte = WindowsFile("zero-byte-password", Utf16LeFile(std::u16string(u"p\0w\r\n", 5)));
+    const std::string oddTarget = "kavorine-test-odd-" + std::to_string(getpid());
+    ASSERT_EQ(Helper({"credential-bytes", oddTarget, SharedServer().Setting("USER_DN"), "7000610073"}).exitStatus, 0);
+    UndoAtTheEnd({"forget", oddTarget});
+    // Hosts that WLDAP32 would read as a list, or as a host and a port, of
+    // which the server's own would be one; read plain, so that nothing but
+    // the host keeps them from the server.
+    const std::string port = SharedServer().Setting("LDAP_PORT");
+    const std::string spaced = "ldap://127.0.0.1%20localhost:" + port + "/";
+    const std::string tabbed = "ldap://localhost%09127.0.0.1:" + port + "/";
+    const std::string colon = "ldap://127.0.0.1%3A" + port + ":" + port + "/";
+    const std::string ipv6 = "ldap://[::1]:" + port + "/";
+    const std::string blank = ": the server's name holds a space or another blank, which Windows' LDAP client would "
+                              "take for a list of servers";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"NWHOST_TREE=ldapi://%2Ftmp%2Fslapd%2Fldapi/"},
          "tree ldapi://%2Ftmp%2Fslapd%2Fldapi/: ldapi:// is not served on Windows, which has no local LDAP socket"},
@@ -407,6 +423,18 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
         {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + target},
          "credential " + target + ": no generic credential of that name in the user's credential store (cmdkey "
              "/generic:" + target + " /user:NAME /pass)"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_PASSWORD_FILE=" + zeroByte},
+         "password file " + zeroByte + ": the first line, the password, holds a zero byte"},
+        {{"NWHOST_TREE=" + url, user, "NWHOST_CREDENTIAL=" + oddTarget},
+         "credential " + oddTarget + ": the stored password is not UTF-16 text: it has an odd number of bytes (5)"},
+        {{"NWHOST_TREE=" + spaced, "NWHOST_TLS=off"}, "tree " + spaced + blank},
+        {{"NWHOST_TREE=" + tabbed, "NWHOST_TLS=off"}, "tree " + tabbed + blank},
+        {{"NWHOST_TREE=" + colon, "NWHOST_TLS=off"},
+         "tree " + colon + ": the server's name holds a colon, which Windows' LDAP client would take for the start "
+             "of a port"},
+        {{"NWHOST_TREE=" + ipv6, "NWHOST_TLS=off"},
+         "tree " + ipv6 + ": an IPv6 address is not taken on Windows, whose LDAP client reads a colon as the start "
+             "of a port; name the server by its host name or IPv4 address"},
     };
     PrivateSlapd& server = SharedServer();
     for (const auto& [settings, words] : cases) {
@@ -419,7 +447,8 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
 }
 
 // A bind with the user's password and with a wrong one (-669), the password
-// from a file and from a generic credential of the user's credential store.
+// from a file (of UTF-8, and of UTF-16LE as PowerShell writes it) and from a
+// generic credential of the user's credential store.
 TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
 {
     SharedServer().Load(KAVORINE_SAMPLE_TREE);
@@ -434,12 +463,18 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
         const std::string given = right ? password : password + "x";
         std::vector<std::string> fromFile = BoundSettings(Url());
         fromFile[3] = "NWHOST_PASSWORD_FILE=" + WindowsFile("password", given + "\r\n");
+        // As Windows PowerShell's Out-File writes it: UTF-16LE after its byte
+        // order mark, CR LF.
+        std::vector<std::string> fromPowerShellFile = BoundSettings(Url());
+        fromPowerShellFile[3] = "NWHOST_PASSWORD_FILE="
+                                + WindowsFile("password-utf16",
+                                              Utf16LeFile(std::u16string(given.begin(), given.end()) + u"\r\n"));
         std::vector<std::string> fromStore = BoundSettings(Url());
         fromStore[3] = "NWHOST_CREDENTIAL=" + target;
         ASSERT_EQ(Helper({"credential", target, SharedServer().Setting("USER_DN"), given}).exitStatus, 0);
         if (right)
             UndoAtTheEnd({"forget", target});
-        for (const auto& settings : {fromFile, fromStore}) {
+        for (const auto& settings : {fromFile, fromPowerShellFile, fromStore}) {
             const std::string warning = ClientLine(Url(), kUnverifiedWarning);
             if (right)
                 ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReport), 0, warning);
@@ -447,6 +482,7 @@ TEST_F(WineLdap, BindsWithThePasswordFromAFileOrTheCredentialStore)
                 ExpectRun(RunWine(kBoundArguments, settings), wrongRead, 1, warning + ClientLine(Url(), wrongWords));
         }
         std::filesystem::remove(Directory() / "password");
+        std::filesystem::remove(Directory() / "password-utf16");
     }
 }
 
