@@ -182,8 +182,7 @@ int main(int argc, char** argv)
     if (command == "takes-check" && argc == 2)
         return TakesCheck();
     std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | credential-bytes TARGET USER HEX | forget TARGET "
-               "| trust CA | distrust CA | certificate CERT HOST | takes-check
-",
+               "| trust CA | distrust CA | certificate CERT HOST | takes-check\n",
                stderr);
     return 2;
 }
