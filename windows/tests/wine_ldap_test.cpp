@@ -41,6 +41,19 @@ std::string ClientLine(const std::string& url, const std::string& words)
     return WindowsLines(ClientErrorLine(url, words));
 }
 
+// The test certificates (make-test-certificates.sh) and what the client's
+// check says of each, for the host localhost; nothing for the good one.
+const std::string kRefused = "the server's certificate was refused: ";
+const std::pair<const char*, std::string> kCertificateVerdicts[] = {
+    {"good", ""},
+    {"unknown-ca", kRefused + "it is not signed by a CA that the Windows user trusts"},
+    {"self-signed", kRefused + "it is not signed by a CA that the Windows user trusts"},
+    {"wrong-name", kRefused + "it does not name the host localhost"},
+    {"expired", kRefused + "it has expired or is not valid yet"},
+    {"not-yet-valid", kRefused + "it has expired or is not valid yet"},
+    {"client-only", kRefused + "it is not for a server"},
+};
+
 class WineLdap : public ProgramTest {
 protected:
     static std::string Url() { return SharedServer().Setting("LDAP_URL"); }
@@ -288,16 +301,7 @@ TEST_F(WineLdap, EachCertificateIsCheckedBeforeTheBind)
     if (!TakesCertificateCheck())
         GTEST_SKIP() << "this WLDAP32 takes no certificate check: TLS is refused (TlsIsCheckedOrRefusedUnlessChosen)";
     const std::filesystem::path certificates = TrustedCertificates();
-    const std::string refused = "the server's certificate was refused: ";
-    const std::pair<const char*, std::string> cases[] = {
-        {"good", ""},
-        {"unknown-ca", refused + "it is not signed by a CA that the Windows user trusts"},
-        {"self-signed", refused + "it is not signed by a CA that the Windows user trusts"},
-        {"wrong-name", refused + "it does not name the host localhost"},
-        {"expired", refused + "it has expired or is not valid yet"},
-        {"client-only", refused + "it is not for a server"},
-    };
-    for (const auto& [certificate, why] : cases) {
+    for (const auto& [certificate, why] : kCertificateVerdicts) {
         const ServerCertificate shown{(certificates / (std::string(certificate) + ".pem")).string(),
                                       (certificates / "server-key.pem").string()};
         PrivateSlapd server(Directory() / (std::string("slapd-") + certificate), true, shown);
@@ -553,35 +557,20 @@ TEST_F(WineLdap, ATreeFileRunLoadsNoLdapLibrary)
 // server policy, with the test's CA among the user's trusted roots.
 TEST_F(WineLdap, TheCertificateCheckSaysWhichCheckFailed)
 {
-    const std::filesystem::path certificates = Directory() / "certificates";
-    ASSERT_EQ(RunProcess({{"bash", KAVORINE_SOURCE_DIR "/tests/ldap/make-test-certificates.sh", certificates.string(),
-                           "localhost"}})
-                  .exitStatus,
-              0);
+    const std::filesystem::path certificates = TrustedCertificates();
     const std::string ca = WindowsPath((certificates / "ca.pem").string());
-    UndoAtTheEnd({"distrust", ca});
-    ASSERT_EQ(Helper({"trust", ca}).exitStatus, 0);
-    const std::string refused = "the server's certificate was refused: ";
-    const std::pair<const char*, std::string> cases[] = {
-        {"good", "accepted"},
-        {"unknown-ca", refused + "it is not signed by a CA that the Windows user trusts"},
-        {"self-signed", refused + "it is not signed by a CA that the Windows user trusts"},
-        {"wrong-name", refused + "it does not name the host localhost"},
-        {"expired", refused + "it has expired or is not valid yet"},
-        {"not-yet-valid", refused + "it has expired or is not valid yet"},
-        {"client-only", refused + "it is not for a server"},
-    };
-    for (const auto& [certificate, words] : cases) {
+    for (const auto& [certificate, why] : kCertificateVerdicts) {
         const std::string path = WindowsPath((certificates / (std::string(certificate) + ".pem")).string());
-        EXPECT_EQ(Helper({"certificate", path, "localhost"}).standardOutput, words) << certificate;
+        EXPECT_EQ(Helper({"certificate", path, "localhost"}).standardOutput, why.empty() ? "accepted" : why)
+            << certificate;
     }
     const std::string good = WindowsPath((certificates / "good.pem").string());
     EXPECT_EQ(Helper({"certificate", good, "other.example"}).standardOutput,
-              refused + "it does not name the host other.example");
+              kRefused + "it does not name the host other.example");
     // The same certificate, once its CA is no longer trusted.
     ASSERT_EQ(Helper({"distrust", ca}).exitStatus, 0);
     EXPECT_EQ(Helper({"certificate", good, "localhost"}).standardOutput,
-              refused + "it is not signed by a CA that the Windows user trusts");
+              kRefused + "it is not signed by a CA that the Windows user trusts");
 }
 
 }  // namespace
