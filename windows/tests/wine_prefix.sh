@@ -60,8 +60,9 @@ start)
     fi
     ;;
 stop)
-    in_lane wineserver --kill || true
+    in_lane wineserver --kill 2>/dev/null || true
     in_lane wineserver --wait
+    rm -f "$TMPDIR/server.pid"
     ;;
 *)
     echo "wine_prefix.sh: start or stop, not $verb" >&2
