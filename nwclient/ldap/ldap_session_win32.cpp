@@ -214,6 +214,7 @@ void SetUp(ConnectJob& job)
         // A WLDAP32 may leave the handshake to the next operation (Wine's
         // does after StartTLS): that one is a read of the root DSE, which
         // carries no secret.
+        connection.doing = tlsStep;
         std::wstring noBase;
         std::wstring filter = L"(objectClass=*)";
         std::wstring noAttribute = L"1.1";
