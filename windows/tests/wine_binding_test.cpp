@@ -3,6 +3,8 @@
 // could not be bound, and exit status 1, before anything else happens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ TEST(WineBinding, EachLibraryAndOrdinalThatCannotBeBound)
           kTestPrograms / "netwin32-without-1056/NETWIN32.DLL"},
          "\r\nCannot find ordinal 1056 in NETWIN32.DLL. KAVORINE needs the NetWare client."},
     };
-    const fs::path base = fs::path(::testing::TempDir()) / "kavorine-wine-binding";
+    // A folder of this process's own: the other Wine lane runs this test too.
+    const fs::path base = fs::path(::testing::TempDir()) / ("kavorine-wine-binding-" + std::to_string(getpid()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.workstation);
         const fs::path workstation = base / c.workstation;
@@ -64,7 +67,8 @@ TEST(WineBinding, EachLibraryAndOrdinalThatCannotBeBound)
 // the container form ends with its message; everything else works.
 TEST(WineBinding, AClientWithoutTheListingOfAContainer)
 {
-    const fs::path workstation = fs::path(::testing::TempDir()) / "kavorine-wine-no-listing";
+    const fs::path workstation =
+        fs::path(::testing::TempDir()) / ("kavorine-wine-no-listing-" + std::to_string(getpid()));
     fs::remove_all(workstation);
     fs::create_directories(workstation);
     for (const fs::path& file : {kPrograms / "KAVORINE.EXE", kPrograms / "CALWIN32.DLL", kPrograms / "LOCWIN32.DLL",
