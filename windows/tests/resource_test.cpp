@@ -3,6 +3,8 @@
 // the icon with icoutils.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +49,8 @@ TEST(WindowsResources, VersionInformation)
 TEST(WindowsResources, OneIconOf16By16In16Colours)
 {
     const std::string directory = ::testing::TempDir();
-    const std::string extracted = directory + "/kavorine-icon.ico";
+    // A file of this process's own: the other Wine lane runs this test too.
+    const std::string extracted = directory + "/kavorine-icon-" + std::to_string(getpid()) + ".ico";
 
     const ProcessResult groups = RunProcess({{"wrestool", "--list", "--type=group_icon", kProgram}, directory});
     ASSERT_EQ(groups.exitStatus, 0) << groups.standardError;
