@@ -145,7 +145,9 @@ LineFault Utf8OfUtf16(std::string_view units, char* out, std::size_t& size)
     if (units.size() % 2 != 0)
         return LineFault::LoneByte;
     const auto unit = [&](std::size_t index) -> char32_t {
-        return static_cast<unsigned char>(units[2 * index]) | static_cast<unsigned char>(units[2 * index + 1]) << 8;
+        const auto low = static_cast<char32_t>(static_cast<unsigned char>(units[2 * index]));
+        const auto high = static_cast<char32_t>(static_cast<unsigned char>(units[2 * index + 1]));
+        return low | high << 8;
     };
     const std::size_t count = units.size() / 2;
     for (std::size_t index = 0; index < count; ++index) {
