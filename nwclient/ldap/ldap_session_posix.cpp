@@ -189,14 +189,11 @@ LdapSession::Failure LdapSession::ProtectAndBind()
         return unprotected;
     if (settings_.bindDn.empty())
         return {};
-    // The password serves one bind, and is wiped as soon as it is done: a
-    // connection made again after that cannot bind.
-    if (settings_.password.text().empty())
-        return {kClientTransportFailure, "bind as " + settings_.bindDn, "the connection was lost after the bind"};
+    // The password stays in its locked pages until the run ends, for a
+    // connection that the server closes between two reads.
     berval credentials{static_cast<ber_len_t>(settings_.password.text().size()), settings_.password.data()};
     const int result =
         ldap_sasl_bind_s(ldap_, settings_.bindDn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
-    settings_.password.Wipe();
     if (result != LDAP_SUCCESS)
         return {StatusOfLdapResult(result), "bind as " + settings_.bindDn, Words(result)};
     return {};
@@ -208,13 +205,19 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
     answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
-    if (!connected_ || CheckProtection().status != kClientSuccess) {
+    const auto connectAgain = [this] {
         if (ldap_ != nullptr) {
             ldap_unbind_ext_s(ldap_, nullptr, nullptr);
             ldap_ = nullptr;
         }
-        if (const NWStatus status = Connect())
+        connected_ = false;
+        return Connect();
+    };
+    bool madeForThisRead = false;
+    if (!connected_ || CheckProtection().status != kClientSuccess) {
+        if (const NWStatus status = connectAgain())
             return status;
+        madeForThisRead = true;
     }
 
     // No attribute at all is asked for with "1.1"; an empty list would ask for all.
@@ -233,14 +236,23 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
     const int sizeLimit = scope == LDAP_SCOPE_BASE ? 1 : 0;
     int result = LDAP_SUCCESS;
     bool expired = false;
-    {
+    const auto search = [&] {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filter, requested.data(), 0, nullptr,
-                                   nullptr, &searchLimit, sizeLimit, &answer);
+        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filter, requested.data(), 0, nullptr, nullptr,
+                                   &searchLimit, sizeLimit, &answer);
         expired = deadline.Expired();
+        if (answer != nullptr)
+            answers_.emplace_back(answer);
+    };
+    search();
+    if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
+        // The server closed the connection after an earlier read (an idle
+        // time-out, a restart): it is made again, once, for this read.
+        answer = nullptr;
+        if (const NWStatus status = connectAgain())
+            return status;
+        search();
     }
-    if (answer != nullptr)
-        answers_.emplace_back(answer);
     if (expired) {
         connected_ = false;
         ReportProblem(settings_.url, SearchOf(dn) + "no answer in time");

@@ -320,26 +320,18 @@ NWStatus LdapSession::Connect()
         return kClientTransportFailure;
     }
     if (!settings_.bindDn.empty()) {
-        // The password serves one bind, and is wiped as soon as it is handed
-        // on: a connection made again after that cannot bind.
-        if (settings_.password.text().empty()) {
-            ReportProblem(settings_.url, "bind as " + settings_.bindDn
-                                             + (bound_ ? ": the connection was lost after the bind"
-                                                       : ": the password served the first connection, which ended "
-                                                         "before it was bound, and is held for that one alone"));
-            return kClientTransportFailure;
-        }
+        // The password stays in its locked pages until the run ends, for a
+        // connection that the server closes between two reads; the bind's
+        // UTF-16 copy is wiped once the bind is done.
         const std::string_view password = settings_.password.text();
         const int length = MultiByteToWideChar(CP_UTF8, 0, password.data(), static_cast<int>(password.size()), nullptr, 0);
         if (length <= 0 || !job->password.Reserve((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t))) {
-            settings_.password.Wipe();
             ReportProblem(settings_.url, "no memory to hold the password");
             return kClientNotEnoughMemory;
         }
         // The room is zeroed: the text ends in a zero.
         MultiByteToWideChar(CP_UTF8, 0, password.data(), static_cast<int>(password.size()),
                             reinterpret_cast<wchar_t*>(job->password.data()), length);
-        settings_.password.Wipe();
         job->bindDn = WideText(settings_.bindDn);
         connection.bindDoing = "bind as " + settings_.bindDn;
     }
@@ -363,7 +355,6 @@ NWStatus LdapSession::Connect()
         return job->failure.status;
     }
     connection_ = job->connection;
-    bound_ = !settings_.bindDn.empty();
     return kClientSuccess;
 }
 
@@ -371,9 +362,11 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
                              const std::vector<std::string>& names, LDAPMessage*& answer)
 {
     answer = nullptr;
+    bool madeForThisRead = false;
     if (connection_ == nullptr) {
         if (const NWStatus status = Connect())
             return status;
+        madeForThisRead = true;
     }
 
     struct SearchJob {
@@ -387,7 +380,6 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
         LDAPMessage* answer = nullptr;
     };
     auto job = std::make_shared<SearchJob>();
-    job->connection = connection_;
     job->base = WideText(dn);
     job->scope = scope;
     job->filter = filter;
@@ -397,20 +389,38 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     if (job->names.empty())
         job->names.push_back(L"1.1");
     job->limit = Timeval(operationLimit_);
-    const Bounded ended = RunWithin(
-        [job] {
-            std::vector<wchar_t*> requested;
-            for (std::wstring& name : job->names)
-                requested.push_back(name.data());
-            requested.push_back(nullptr);
-            // A base search asks for one entry at most, a listing for all.
-            const ULONG sizeLimit = job->scope == LDAP_SCOPE_BASE ? 1 : 0;
-            const Wldap32& wldap32 = *job->connection->wldap32;
-            job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), job->scope,
-                                                     job->filter.data(), requested.data(), 0, nullptr, nullptr,
-                                                     &job->limit, sizeLimit, &job->answer);
-        },
-        operationLimit_ + std::chrono::seconds(1));
+    // The search on the connection, on the bounded thread; the job is
+    // used again only after its thread has ended.
+    const auto searchWithin = [this, &job] {
+        job->connection = connection_;
+        job->result = LDAP_SUCCESS;
+        job->answer = nullptr;
+        return RunWithin(
+            [job] {
+                std::vector<wchar_t*> requested;
+                for (std::wstring& name : job->names)
+                    requested.push_back(name.data());
+                requested.push_back(nullptr);
+                // A base search asks for one entry at most, a listing for all.
+                const ULONG sizeLimit = job->scope == LDAP_SCOPE_BASE ? 1 : 0;
+                const Wldap32& wldap32 = *job->connection->wldap32;
+                job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), job->scope,
+                                                         job->filter.data(), requested.data(), 0, nullptr, nullptr,
+                                                         &job->limit, sizeLimit, &job->answer);
+            },
+            operationLimit_ + std::chrono::seconds(1));
+    };
+    Bounded ended = searchWithin();
+    if (ended == Bounded::Done && job->result == LDAP_SERVER_DOWN && !madeForThisRead) {
+        // The server closed the connection after an earlier read (an idle
+        // time-out, a restart): it is made again, once, for this read.
+        if (job->answer != nullptr)
+            answers_.push_back(job->answer);
+        connection_ = nullptr;
+        if (const NWStatus status = Connect())
+            return status;
+        ended = searchWithin();
+    }
     if (ended != Bounded::Done) {
         connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
         ReportProblem(settings_.url, SearchOf(dn) + (ended == Bounded::TimeUp

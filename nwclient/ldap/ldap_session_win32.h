@@ -51,5 +51,4 @@ private:
     std::vector<berval**> values_;
     std::chrono::milliseconds operationLimit_{};
     bool warned_ = false;
-    bool bound_ = false;  // a connection was bound with the password
 };

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,37 @@ TEST_F(LdapDroppedConnection, ServerThatDropsABindLongerThanItTakes)
     LdapRun run = BoundShortRun(SharedServer().Setting("LDAP_URL"));
     run.user = "cn=" + std::string(100000, 'x') + ",o=Staff";
     ExpectFailedRun(RunAgainstLdap(run, Directory()), kDropped, run.url);
+}
+
+// A server that closes idle connections (olcIdleTimeout) between two names
+// of a slow list: the read that finds its connection closed makes it again,
+// once, anonymous or bound, and every name is reported.
+TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
+{
+    PrivateSlapd server(Directory() / "slapd", true);
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const std::filesystem::path idle = Directory() / "idle-timeout.ldif";
+    std::ofstream(idle) << "dn: cn=config\nchangetype: modify\nreplace: olcIdleTimeout\nolcIdleTimeout: 1\n";
+    server.Modify(idle.string());
+    const std::string first = ".CN=WordPro.OU=Apps.O=Acme";
+    const std::string second = ".CN=Mail.OU=Apps.O=Acme";
+    const std::string reports = "\n" + first + ",Title,Word Processor\n" + second + ",Title,Mail";
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "anonymous");
+        LdapRun run{{"-", "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")};
+        if (bound) {
+            run.user = server.Setting("USER_DN");
+            run.passwordFile = server.Setting("USER_PASSWORD_FILE");
+        }
+        // The second name comes well after the server's idle time-out.
+        run.launcher = {"sh", "-c", "{ echo '" + first + "'; sleep 3; echo '" + second + "'; } | \"$0\" \"$@\""};
+        const std::size_t logged = server.LogSize();
+        ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
+        const std::string log = server.LogSince(logged);
+        EXPECT_EQ(Occurrences(log, " ACCEPT "), 2u) << log;
+        EXPECT_EQ(Occurrences(log, "BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), bound ? 2u : 0u)
+            << log;
+    }
 }
 
 }  // namespace

@@ -538,6 +538,32 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
     }
 }
 
+// A server that closes idle connections between two names of a slow list:
+// the read that finds its connection closed makes it again, once, bound.
+TEST_F(WineLdap, ServerThatClosesIdleConnections)
+{
+    PrivateSlapd server(Directory() / "slapd", true);
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const std::filesystem::path idle = Directory() / "idle-timeout.ldif";
+    std::ofstream(idle) << "dn: cn=config\nchangetype: modify\nreplace: olcIdleTimeout\nolcIdleTimeout: 1\n";
+    server.Modify(idle.string());
+    const std::string first = ".CN=WordPro.OU=Apps.O=Acme";
+    const std::string second = ".CN=Mail.OU=Apps.O=Acme";
+    const std::string url = server.Setting("LDAP_URL");
+    const std::vector<std::string> settings = {
+        "NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
+        "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
+    const std::size_t logged = server.LogSize();
+    const ProcessResult result =
+        RunUnderWineFedBy("{ echo '" + first + "'; sleep 3; echo '" + second + "'; }", kProgram, {"-", "/T"},
+                          Directory().string(), settings, kSecondsAllowed);
+    ExpectRun(result, WindowsLines("\n" + first + ",Title,Word Processor\n" + second + ",Title,Mail"), 0,
+              ClientLine(url, kUnverifiedWarning));
+    const std::string log = server.LogSince(logged);
+    EXPECT_EQ(Occurrences(log, " ACCEPT "), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 2u) << log;
+}
+
 // The LDAP library and the certificate checks are loaded for an LDAP tree
 // alone, as the modules that Wine loads for the process show.
 TEST_F(WineLdap, ATreeFileRunLoadsNoLdapLibrary)

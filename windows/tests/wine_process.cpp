@@ -42,14 +42,39 @@ void SetLaneSettings(ProcessRun& run)
         run.settings.push_back("XDG_RUNTIME_DIR=/run/user/" + std::to_string(getuid()));
 }
 
+// `producer`, where given, is a shell command whose output the program
+// reads as its standard input.
 ProcessRun WineRun(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& directory)
+                   const std::string& directory, const std::optional<std::string>& producer = std::nullopt)
 {
     std::vector<std::string> command = {"wine", program};
     command.insert(command.end(), arguments.begin(), arguments.end());
+    if (producer)
+        command.insert(command.begin(), {"sh", "-c", *producer + " | exec \"$0\" \"$@\""});
     ProcessRun run = LaneRun(command, directory);
     SetLaneSettings(run);
     return run;
+}
+
+// The run with these settings in place of the lane's and none of this
+// process's LDAP* or NWHOST_* settings.
+ProcessResult RunWithSettings(ProcessRun run, const std::vector<std::string>& settings, int secondsAllowed,
+                              const std::optional<std::string>& input)
+{
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view setting(*entry);
+        const std::string_view name = setting.substr(0, setting.find('='));
+        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
+            run.notInherited.emplace_back(name);
+    }
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(run.settings, [&](const std::string& other) { return other.starts_with(name); });
+        run.settings.push_back(setting);
+    }
+    run.secondsAllowed = secondsAllowed;
+    run.standardInput = input;
+    return RunProcess(run);
 }
 
 }  // namespace
@@ -70,21 +95,15 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
                                const std::string& directory, const std::vector<std::string>& settings,
                                int secondsAllowed, const std::optional<std::string>& input)
 {
-    ProcessRun run = WineRun(program, arguments, directory);
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view setting(*entry);
-        const std::string_view name = setting.substr(0, setting.find('='));
-        if (name.starts_with("LDAP") || name.starts_with("NWHOST_"))
-            run.notInherited.emplace_back(name);
-    }
-    for (const std::string& setting : settings) {
-        const std::string name = setting.substr(0, setting.find('=') + 1);
-        std::erase_if(run.settings, [&](const std::string& other) { return other.starts_with(name); });
-        run.settings.push_back(setting);
-    }
-    run.secondsAllowed = secondsAllowed;
-    run.standardInput = input;
-    return RunProcess(run);
+    return RunWithSettings(WineRun(program, arguments, directory), settings, secondsAllowed, input);
+}
+
+ProcessResult RunUnderWineFedBy(const std::string& producer, const std::string& program,
+                                const std::vector<std::string>& arguments, const std::string& directory,
+                                const std::vector<std::string>& settings, int secondsAllowed)
+{
+    return RunWithSettings(WineRun(program, arguments, directory, producer), settings, secondsAllowed,
+                           std::nullopt);
 }
 
 const std::string& WinePrefix()

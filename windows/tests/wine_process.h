@@ -28,6 +28,13 @@ const std::string& WinePrefix();
 // Ends the Wine server of another prefix (of a test's own) and waits for it.
 void StopWineServer(const std::string& prefix);
 
+// The program run as RunUnderWineWith runs it, its standard input the
+// output of the shell command `producer` (such as a list of names that
+// comes slowly).
+ProcessResult RunUnderWineFedBy(const std::string& producer, const std::string& program,
+                                const std::vector<std::string>& arguments, const std::string& directory,
+                                const std::vector<std::string>& settings, int secondsAllowed);
+
 // What the program prints, as a Windows console or file receives it: every
 // line feed written through the text stream arrives as CR LF.
 std::string WindowsLines(const std::string& text);
