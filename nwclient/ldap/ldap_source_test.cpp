@@ -201,6 +201,12 @@ TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
     for (const Case& pair : cases) {
         EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
         EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+        // A listing tells DNs apart by their fingerprints.
+        const std::optional<DistinguishedName> left = ReadDn(pair.left);
+        const std::optional<DistinguishedName> right = ReadDn(pair.right);
+        if (left && right) {
+            EXPECT_EQ(DnFingerprint(*left) == DnFingerprint(*right), pair.same) << pair.left << " | " << pair.right;
+        }
     }
 }
 

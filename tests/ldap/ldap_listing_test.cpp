@@ -366,6 +366,12 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
          kSearchOfApps + "Size limit exceeded"},
         {"a continuation reference", {good, SearchResultReference({elsewhere}), kDone}, "listing -626\n",
          kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed"},
+        // The second would be read with the values of the first.
+        {"one DN listed twice", {good, Entry("cn=Good,ou=Apps,o=Acme", "Other"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"},
+        {"one DN listed twice, written otherwise",
+         {good, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"), Entry("CN=\\47OOD , OU=apps,O=ACME", "Other"), kDone},
+         "listing -635\n", kSearchOfApps + "the server listed CN=\\47OOD , OU=apps,O=ACME twice"},
         {"an entry that does not decode",
          {good, SearchResultEntryOfRawAttributes("cn=Bad,ou=Apps,o=Acme", Tlv(0x30, OctetString("appCaption"))),
           kDone},
