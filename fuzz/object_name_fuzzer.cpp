@@ -32,8 +32,7 @@ void RequireSoundName(const ObjectName& name)
     Require(!name.typelessKey.empty(), "an accepted name without parts");
     Require(std::ranges::none_of(name.typelessKey, [](char letter) { return letter >= 'A' && letter <= 'Z'; }),
             "a key with an upper-case letter");
-    const auto parts = static_cast<std::size_t>(std::ranges::count(name.typelessKey, '.')) + 1;
-    Require(name.types.size() == parts, "not one type for each part");
+    Require(!name.values.empty() && name.types.size() == name.values.size(), "not one type for each part");
     Require(SameObject(name, name), "a name that is not the same object as itself");
 }
 

@@ -41,7 +41,7 @@ constexpr std::size_t kAllocationLimits[] = {0, 24, 200, 4096};
 Tree UntouchedTree()
 {
     Tree tree;
-    tree.objects.emplace("untouched", TreeObject{{"untouched", {""}}, "untouched", {}});
+    tree.objects.emplace("untouched", TreeObject{{"untouched", {"untouched"}, {""}}, "untouched", {}});
     tree.faults.resultCapacity = 7;
     return tree;
 }

@@ -363,7 +363,14 @@ const std::string kListingTree = R"(
     ".CN=)" + std::string(241, 'a') + R"(.OU=Long.O=Acme": {"App:Caption": "260 bytes"},
     ".CN=b.OU=Long.O=Acme": {"App:Caption": "After the long ones"},
     ".CN=Nul\u0000led.OU=Odd.O=Acme": {"App:Caption": "A zero byte"},
-    ".CN=Fine.OU=Odd.O=Acme": {"App:Caption": "Fine"})";
+    ".CN=Fine.OU=Odd.O=Acme": {"App:Caption": "Fine"},
+    ".CN=Evil\nError! x- NWDSRead returned 0\\..OU=Forged.O=Acme": {"App:Caption": "A line feed"},
+    ".CN=Evil\u001b[31mRed.OU=Forged.O=Acme": {"App:Caption": "An escape"},
+    ".CN=Evil\u007f.OU=Forged.O=Acme": {"App:Caption": "DEL"},
+    ".CN=Evil\u009b31mRed.OU=Forged.O=Acme": {"App:Caption": "C1"},
+    ".CN=Ver\\.2.OU=Deep.OU=Apps.O=Acme": {"App:Caption": "An escaped dot"},
+    ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme": {"App:Caption": "Further down"},
+    "CN=a\\=b\\+c\\,d\\\\e.OU=Deep.OU=Apps.O=Acme": {"App:Caption": "Escapes"})";
 
 TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
 {
@@ -399,6 +406,18 @@ TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
         // A name that no read could find, with a zero byte, is an object
         // without a name, after the others.
         {".OU=Odd.O=Acme", {{0, ".CN=Fine.OU=Odd.O=Acme", "Fine"}, {kListedNameUnreadable, ""}}},
+        // A name with a control character, which no line may show as it
+        // stands, is an object without a name.
+        {".OU=Forged.O=Acme",
+         {{kListedNameUnreadable, ""}, {kListedNameUnreadable, ""}, {kListedNameUnreadable, ""},
+          {kListedNameUnreadable, ""}}},
+        // An escaped dot, or any other escaped character, is part of a value.
+        {".OU=Deep.OU=Apps.O=Acme",
+         {{0, ".CN=a\\=b\\+c\\,d\\\\e.OU=Deep.OU=Apps.O=Acme", "Escapes"},
+          {0, ".CN=Ver\\.2.OU=Deep.OU=Apps.O=Acme", "An escaped dot"}}},
+        {".OU=2.OU=Deep.OU=Apps.O=Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}}},
+        {".2.Deep.Apps.Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}}},
+        {".OU=Ver\\.2.OU=Deep.OU=Apps.O=Acme", none},
         // A name of kObjectNameSize bytes or more is passed over.
         {".OU=Long.O=Acme",
          {{0, ".CN=" + std::string(240, 'a') + ".OU=Long.O=Acme", "259 bytes"},

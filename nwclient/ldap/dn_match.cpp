@@ -1,5 +1,6 @@
 #include "nwclient/ldap/dn_match.h"
 
+#include <cstdint>
 #include <string>
 
 #include "nwclient/ldap/distinguished_name.h"
@@ -21,14 +22,44 @@ std::string InsignificantSpacesRemoved(std::string_view value)
     return kept;
 }
 
+// The value as it is compared: a #hex value's bytes as they are; any other
+// without its insignificant spaces, in lower case.
+std::string ComparedValue(const DnValue& value)
+{
+    return value.hex ? value.value : LowerCase(InsignificantSpacesRemoved(value.value));
+}
+
 bool SameValue(const DnValue& left, const DnValue& right)
 {
-    if (!EqualIgnoringCase(left.type, right.type) || left.hex != right.hex)
-        return false;
-    if (left.hex)
-        return left.value == right.value;
-    return EqualIgnoringCase(InsignificantSpacesRemoved(left.value), InsignificantSpacesRemoved(right.value));
+    return EqualIgnoringCase(left.type, right.type) && left.hex == right.hex
+           && ComparedValue(left) == ComparedValue(right);
 }
+
+// FNV-1a, 64 bits.
+class Fingerprint {
+public:
+    void Add(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            AddByte(static_cast<unsigned char>(c));
+    }
+    // A count, so that the pieces that follow it cannot be read as others.
+    void Add(std::size_t count)
+    {
+        for (int shift = 0; shift < 64; shift += 8)
+            AddByte(static_cast<unsigned char>((static_cast<std::uint64_t>(count) >> shift) & 0xFF));
+    }
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    void AddByte(unsigned char byte)
+    {
+        hash_ ^= byte;
+        hash_ *= 0x100000001B3u;
+    }
+
+    std::uint64_t hash_ = 0xCBF29CE484222325u;
+};
 
 bool SameRdn(const Rdn& left, const Rdn& right)
 {
@@ -66,4 +97,23 @@ bool SameDn(std::string_view left, std::string_view right)
 bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container)
 {
     return entry.size() == container.size() + 1 && EndsWith(entry, container);
+}
+
+std::uint64_t DnFingerprint(const DistinguishedName& dn)
+{
+    Fingerprint fingerprint;
+    fingerprint.Add(dn.size());
+    for (const Rdn& rdn : dn) {
+        fingerprint.Add(rdn.size());
+        for (const DnValue& value : rdn) {
+            const std::string type = LowerCase(value.type);
+            const std::string compared = ComparedValue(value);
+            fingerprint.Add(type.size());
+            fingerprint.Add(type);
+            fingerprint.Add(std::size_t{value.hex ? 1u : 0u});
+            fingerprint.Add(compared.size());
+            fingerprint.Add(compared);
+        }
+    }
+    return fingerprint.Value();
 }

@@ -1,6 +1,7 @@
 // Whether the entry that a server gave is the one that was asked for.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "nwclient/ldap/distinguished_name.h"
@@ -17,3 +18,8 @@ bool SameDn(std::string_view left, std::string_view right);
 // True when the entry's DN is directly under the container's: one RDN more,
 // the others those of the container as SameDn compares them.
 bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container);
+
+// A fingerprint of the DN as SameDn compares it: DNs that SameDn finds the
+// same have the same fingerprint; any two others have the same one only by a
+// chance of about one in 2^64.
+std::uint64_t DnFingerprint(const DistinguishedName& dn);

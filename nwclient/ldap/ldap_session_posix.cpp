@@ -304,6 +304,7 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
     LDAPMessage* answer = nullptr;
     if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, kApplications, names, answer))
         return status;
+    ListedDns listed;
     for (LDAPMessage* entry = ldap_first_entry(ldap_, answer); entry != nullptr;
          entry = ldap_next_entry(ldap_, entry)) {
         BerElement* reader = nullptr;
@@ -313,7 +314,7 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         if (gotDn != kClientSuccess)
             return gotDn;
         std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, name))
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, listed, name))
             return status;
         if (!name) {
             entrySink(listing, nullptr, 0);

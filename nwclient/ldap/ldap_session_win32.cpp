@@ -484,10 +484,11 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
     if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, L"(objectClass=appApplication)", names, answer))
         return status;
     LDAP* ldap = connection_->ldap;
+    ListedDns listed;
     for (LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer); entry != nullptr;
          entry = wldap32_->ldap_next_entry(ldap, entry)) {
         std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), name))
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), listed, name))
             return status;
         if (!name) {
             entrySink(listing, nullptr, 0);

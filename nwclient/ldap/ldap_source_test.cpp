@@ -201,6 +201,12 @@ TEST(DistinguishedNames, AreTheSameAsAServerComparesThem)
     for (const Case& pair : cases) {
         EXPECT_EQ(SameDn(pair.left, pair.right), pair.same) << pair.left << " | " << pair.right;
         EXPECT_EQ(SameDn(pair.right, pair.left), pair.same) << pair.right << " | " << pair.left;
+        // A listing tells DNs apart by their fingerprints.
+        const std::optional<DistinguishedName> left = ReadDn(pair.left);
+        const std::optional<DistinguishedName> right = ReadDn(pair.right);
+        if (left && right) {
+            EXPECT_EQ(DnFingerprint(*left) == DnFingerprint(*right), pair.same) << pair.left << " | " << pair.right;
+        }
     }
 }
 
@@ -218,7 +224,8 @@ TEST(DistinguishedNames, BecomeCompleteNdsNames)
         {"uid=jdoe,l=Here,c=DE", ".UID=jdoe.L=Here.C=DE"},
         {"cn=Word.Pro\\,1\\+2\\=3\\\\4,o=Acme", ".CN=Word\\.Pro\\,1\\+2\\=3\\\\4.O=Acme"},
         {"cn=\\ lead\\2ctrail\\ ,o=Acme", ".CN= lead\\,trail .O=Acme"},
-        {"cn=tab\\09here\\;,o=Acme", ".CN=tab\there;.O=Acme"},
+        {"cn=semi\\;colon,o=Acme", ".CN=semi;colon.O=Acme"},
+        {"cn=\xc3\xa4pfel\xc2\xa0no-break,o=Acme", ".CN=\xc3\xa4pfel\xc2\xa0no-break.O=Acme"},
         // No NDS name is read back to these.
         {"", std::nullopt},
         {"cn=a+l=Here,o=Acme", std::nullopt},
@@ -227,6 +234,14 @@ TEST(DistinguishedNames, BecomeCompleteNdsNames)
         {"cn=#04024869,o=Acme", std::nullopt},
         {"cn=,o=Acme", std::nullopt},
         {"cn=a\\00b,o=Acme", std::nullopt},
+        // Nor to a name that no line shows as it stands: one with a control
+        // character, C0, DEL or C1, escaped or not.
+        {"cn=tab\\09here\\;,o=Acme", std::nullopt},
+        {"cn=Evil\\0AError! x- NWDSRead returned 0.,ou=Apps,o=Acme", std::nullopt},
+        {"cn=Evil\x1b[31mRed,o=Acme", std::nullopt},
+        {"cn=a,ou=Del\\7F,o=Acme", std::nullopt},
+        {"cn=Next\\C2\\85Line,o=Acme", std::nullopt},
+        {"cn=Csi\xc2\x9b" "31m,o=Acme", std::nullopt},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.dn);

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <ldap.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,14 +98,64 @@ bool MoveToReadingFolder(std::optional<SettingSetAside>& userFile)
     return true;
 }
 
+// The files that libldap opens for its configuration, as it names them:
+// the one that LDAPCONF names, then for ldaprc and for the name that LDAPRC
+// gives, each in the home folder, with a dot before it there, and from the
+// working folder. None when LDAPNOINIT is set. (The system's own file, which
+// only root may change, is left to the library.)
+std::vector<std::string> ConfigurationFiles()
+{
+    std::vector<std::string> files;
+    if (std::getenv("LDAPNOINIT") != nullptr)
+        return files;
+    if (const char* system = std::getenv(kConfigurationFileSetting))
+        files.emplace_back(system);
+    const char* home = std::getenv("HOME");
+    const char* const userFiles[] = {"ldaprc", std::getenv(kUserFileSetting)};
+    for (const char* user : userFiles) {
+        if (user == nullptr)
+            continue;
+        if (home != nullptr) {
+            files.push_back(std::string(home) + "/" + user);
+            files.push_back(std::string(home) + "/." + user);
+        }
+        files.emplace_back(user);
+    }
+    return files;
+}
+
+// The library reads its files to their end, and opening a FIFO waits for a
+// writer: a file that is not a regular one could hold the run for ever. The
+// null device, which holds nothing, is read as an empty file. A file that is
+// not there, or that cannot be looked at, the library does not read either.
+bool RefusesConfigurationFile(const std::string& file, std::string& problem)
+{
+    struct stat status {};
+    if (file.empty() || stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return false;
+    struct stat null {};
+    if (S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode)
+        && status.st_rdev == null.st_rdev)
+        return false;
+    std::error_code error;
+    const std::filesystem::path shown = std::filesystem::absolute(file, error);
+    problem = "LDAP library's configuration file " + (error ? file : shown.string()) + ": not a regular file";
+    return true;
+}
+
 // Makes the library read its configuration in the folder that
-// MoveToReadingFolder goes to; false after `error` says why it could not move.
-bool ReadInReadingFolder(int& error)
+// MoveToReadingFolder goes to; false after `error` says why it could not
+// move, or `problem` why a file of the configuration is refused.
+bool ReadInReadingFolder(int& error, std::string& problem)
 {
     std::optional<SettingSetAside> userFile;
     if (!MoveToReadingFolder(userFile)) {
         error = errno;
         return false;
+    }
+    for (const std::string& file : ConfigurationFiles()) {
+        if (RefusesConfigurationFile(file, problem))
+            return false;
     }
     int version = 0;
     ldap_get_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);  // makes the library read
@@ -114,13 +166,13 @@ bool ReadInReadingFolder(int& error)
 // the program's own never moves: it could not come back to a folder that it
 // may not search, as the folder that sudo -u keeps. `ownFolder` is false when
 // the system refuses the thread a folder of its own (a container's rules).
-bool ReadInThreadOfItsOwn(bool& ownFolder, int& error)
+bool ReadInThreadOfItsOwn(bool& ownFolder, int& error, std::string& problem)
 {
     bool read = false;
     std::thread reader([&] {
         ownFolder = unshare(CLONE_FS) == 0;
         if (ownFolder)
-            read = ReadInReadingFolder(error);
+            read = ReadInReadingFolder(error, problem);
         else
             error = errno;
     });
@@ -132,6 +184,7 @@ bool ReadInThreadOfItsOwn(bool& ownFolder, int& error)
 
 bool ReadLibraryConfiguration(std::string& problem)
 {
+    problem.clear();
     const AbsoluteConfigurationFile configurationFile;
     if (!configurationFile.Problem().empty()) {
         problem = configurationFile.Problem();
@@ -140,8 +193,10 @@ bool ReadLibraryConfiguration(std::string& problem)
     const std::string cannotRead = "cannot read the LDAP library's configuration from the home or the root folder: ";
     bool ownFolder = false;
     int error = 0;
-    if (ReadInThreadOfItsOwn(ownFolder, error))
+    if (ReadInThreadOfItsOwn(ownFolder, error, problem))
         return true;
+    if (!problem.empty())
+        return false;
     if (ownFolder) {
         problem = cannotRead + strerror(error);
         return false;
@@ -152,9 +207,11 @@ bool ReadLibraryConfiguration(std::string& problem)
         problem = std::string("cannot keep hold of the working folder: ") + strerror(errno);
         return false;
     }
-    const bool read = ReadInReadingFolder(error);
+    const bool read = ReadInReadingFolder(error, problem);
     const bool back = fchdir(workingFolder) == 0;
     close(workingFolder);
+    if (!read && !problem.empty())
+        return false;
     if (!read) {
         problem = cannotRead + strerror(error);
         return false;

@@ -10,6 +10,8 @@
 // Has libldap read its configuration, in a thread whose working folder is
 // the home folder or the root folder (libldap reads ldaprc and the file that
 // LDAPRC names from the working folder as well); false after `problem` says,
-// in one line, why it could not. Comes before any other use of the library, which reads
+// in one line, why it could not, or that a file it would read is not a
+// regular file (a FIFO, a folder, a device but the null device), which is
+// refused before the library opens it. Comes before any other use of the library, which reads
 // its configuration once, at its first use.
 bool ReadLibraryConfiguration(std::string& problem);

@@ -2,80 +2,10 @@
 
 #include <vector>
 
+#include "nwclient/control_characters.h"
 #include "nwclient/ldap/shown_text.h"
+#include "nwclient/nds_name_parts.h"
 #include "nwclient/schema.h"
-
-namespace {
-
-struct NamePart {
-    std::string type;  // empty when the name does not give it
-    std::string value;
-};
-
-bool IsLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// An attribute type's short name (RFC 4512 descr): a letter, then letters,
-// digits and hyphens.
-bool IsAttributeName(std::string_view type)
-{
-    if (type.empty() || !IsLetter(type.front()))
-        return false;
-    for (const char c : type) {
-        if (!IsLetter(c) && !IsDigit(c) && c != '-')
-            return false;
-    }
-    return true;
-}
-
-bool IsEscapable(char c)
-{
-    return c == '.' || c == '=' || c == '+' || c == ',' || c == '\\';
-}
-
-// One part, up to the next dot that is not escaped; `name` is left after that
-// dot, or empty at the end. Nothing when the part cannot be read.
-std::optional<NamePart> TakePart(std::string_view& name, bool& lastPart)
-{
-    NamePart part;
-    std::string text;  // the value so far, unescaped
-    bool typed = false;
-    std::size_t at = 0;
-    for (; at < name.size() && name[at] != '.'; ++at) {
-        const char c = name[at];
-        if (c == '\\') {
-            if (at + 1 == name.size() || !IsEscapable(name[at + 1]))
-                return std::nullopt;
-            text += name[++at];
-        } else if (c == '=' && !typed && at == text.size()) {
-            // The first '=' ends the type, if nothing before it was escaped.
-            part.type = text;
-            text.clear();
-            typed = true;
-        } else if (c == '=' || c == '+' || c == ',') {
-            return std::nullopt;
-        } else {
-            text += c;
-        }
-    }
-    if (typed && !IsAttributeName(part.type))
-        return std::nullopt;
-    if (text.empty())
-        return std::nullopt;
-    part.value = std::move(text);
-    lastPart = at == name.size();
-    name.remove_prefix(lastPart ? at : at + 1);
-    return part;
-}
-
-}  // namespace
 
 std::string EscapeDnValue(std::string_view value)
 {
@@ -103,21 +33,11 @@ namespace {
 // typed as the parts above an object are.
 std::optional<std::string> NameToDn(std::string_view name, std::string_view context, bool leftmostIsObject)
 {
-    bool complete = name.starts_with('.');
-    if (complete)
-        name.remove_prefix(1);
-    if (context.empty())
-        complete = true;
-
-    std::vector<NamePart> parts;
-    for (bool lastPart = name.empty(); !lastPart;) {
-        std::optional<NamePart> part = TakePart(name, lastPart);
-        if (!part)
-            return std::nullopt;
-        parts.push_back(std::move(*part));
-    }
-    if (parts.empty())
+    std::optional<NdsNameParts> read = ReadNdsName(name);
+    if (!read)
         return std::nullopt;
+    const bool complete = read->complete || context.empty();
+    const std::vector<NdsNamePart>& parts = read->parts;
 
     std::string dn;
     for (std::size_t index = 0; index < parts.size(); ++index) {
@@ -154,17 +74,12 @@ std::optional<std::string> DnToNdsName(const DistinguishedName& dn)
         if (rdn.size() != 1)
             return std::nullopt;
         const DnValue& part = rdn.front();
-        if (!IsAttributeName(part.type) || part.hex || part.value.empty()
-            || part.value.find('\0') != std::string::npos)
+        if (!IsNdsAttributeName(part.type) || part.hex || part.value.empty() || HoldsControlCharacter(part.value))
             return std::nullopt;
         name += '.';
         name += UpperCase(part.type);
         name += '=';
-        for (const char c : part.value) {
-            if (IsEscapable(c))
-                name += '\\';
-            name += c;
-        }
+        name += EscapedNdsValue(part.value);
     }
     if (name.empty())
         return std::nullopt;

@@ -1,12 +1,9 @@
 // NDS names as LDAP distinguished names.
 //
-// An NDS name is a list of parts separated by dots, the object's own part
-// first: `.CN=WordPro.OU=Apps.O=Acme`. A leading dot makes it a complete name,
-// from the root; without one it is relative to a context. A part may give its
-// type (`CN=WordPro`); one that does not takes NetWare's default typing: the
-// leftmost part is CN, the rightmost part of a complete name is O, the parts
-// between are OU. A backslash makes the next `.`, `=`, `+`, `,` or `\` part of
-// a value.
+// The names are read by NetWare's naming rules (nds_name_parts.h). A part
+// that does not give its type takes NetWare's default typing: the leftmost
+// part is CN, the rightmost part of a complete name is O, the parts between
+// are OU.
 #pragma once
 
 #include <optional>
@@ -15,12 +12,10 @@
 
 #include "nwclient/ldap/distinguished_name.h"
 
-// The DN of the name: `cn=WordPro,ou=Apps,o=Acme` for the example above. A
+// The DN of the name: `cn=WordPro,ou=Apps,o=Acme` for `.CN=WordPro.OU=Apps.O=Acme`. A
 // relative name is put under `context`, an LDAP DN (empty for the root, where
 // the name counts as complete). Every value is escaped for the DN (RFC 4514).
-// Nothing when the name cannot be read: empty, an empty part (two dots, a
-// trailing dot), a type that is not an attribute name, a backslash before any
-// other character or at the end, or a `=`, `+` or `,` that is not escaped.
+// Nothing when the name cannot be read (ReadNdsName).
 std::optional<std::string> NdsNameToDn(std::string_view name, std::string_view context);
 
 // The DN of a container's name, read as NdsNameToDn reads an object's, but
@@ -38,5 +33,6 @@ std::string EscapeDnValue(std::string_view value);
 // `cn=Word.Pro,ou=Apps,o=Acme`. Nothing for a DN that no NDS name is read
 // back to: the root, an RDN of several values, a type that is not an
 // attribute name (an OID), a value in the #hex form, an empty value or one
-// that holds a zero byte.
+// that holds a control character (control_characters.h; a zero byte too),
+// which no line could show as it stands.
 std::optional<std::string> DnToNdsName(const DistinguishedName& dn);

@@ -97,14 +97,24 @@ NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string
     return SameDn(entryDn, dn) ? kClientSuccess : ForeignEntry(url, dn, entryDn);
 }
 
+bool ListedDns::Take(const DistinguishedName& dn)
+{
+    return fingerprints_.insert(DnFingerprint(dn)).second;
+}
+
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         std::optional<std::string>& name)
+                         ListedDns& listed, std::optional<std::string>& name)
 {
     name.reset();
     const std::optional<DistinguishedName> container = ReadDn(containerDn);
     const std::optional<DistinguishedName> entry = ReadDn(entryDn);
     if (!container || !entry || !IsDirectlyUnder(*entry, *container))
         return ForeignEntry(url, containerDn, entryDn);
+    // Its second entry would be read with the values of its first.
+    if (!listed.Take(*entry)) {
+        ReportProblem(url, SearchOf(containerDn) + "the server listed " + ServerText(entryDn) + " twice");
+        return kClientRemoteFailure;
+    }
     name = DnToNdsName(*entry);
     if (!name)
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)

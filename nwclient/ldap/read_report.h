@@ -3,12 +3,15 @@
 // library.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "directory/client/client_operations.h"
+#include "nwclient/ldap/distinguished_name.h"
 
 // The one line: "NetWare host client: URL: words", every part shown with
 // its control characters escaped.
@@ -51,9 +54,23 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
 // the line.
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);
 
+// The DNs that one listing has given so far, each kept as its fingerprint
+// (DnFingerprint): a few bytes an entry, however long its DN, for listings
+// of many thousands of objects.
+class ListedDns {
+public:
+    // False when the listing gave a DN that SameDn finds the same before.
+    bool Take(const DistinguishedName& dn);
+
+private:
+    std::unordered_set<std::uint64_t> fingerprints_;
+};
+
 // The complete NDS name of an entry that the listing of the container with
-// that DN gave: 0 and the name; 0 and no name for an entry that has no NDS
-// name, which is not listed (after a line that says so); the status after
-// the line for an entry that is not directly in the container.
+// that DN gave, `listed` holding those it gave before: 0 and the name; 0 and
+// no name for an entry that has no NDS name or one that holds a control
+// character, which is not listed by name (after a line that says so); the
+// status after the line for an entry that is not directly in the container,
+// or one that the listing gave before.
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         std::optional<std::string>& name);
+                         ListedDns& listed, std::optional<std::string>& name);

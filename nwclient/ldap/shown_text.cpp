@@ -1,5 +1,7 @@
 #include "nwclient/ldap/shown_text.h"
 
+#include "nwclient/control_characters.h"
+
 namespace {
 
 bool IsContinuationByte(unsigned char byte)
@@ -28,18 +30,14 @@ std::string ShownText(std::string_view text, std::size_t limit)
     }
     std::string escaped;
     escaped.reserve(shown.size());
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(shown[at]);
-        const bool c1 = byte == 0xC2 && at + 1 < shown.size() && static_cast<unsigned char>(shown[at + 1]) >= 0x80
-                        && static_cast<unsigned char>(shown[at + 1]) <= 0x9F;
-        if (c1) {
-            AppendHexEscape(escaped, byte);
-            AppendHexEscape(escaped, static_cast<unsigned char>(shown[++at]));
-        } else if (byte < 0x20 || byte == 0x7F) {
-            AppendHexEscape(escaped, byte);
-        } else {
-            escaped += shown[at];
+    for (std::size_t at = 0; at < shown.size();) {
+        const std::size_t control = ControlCharacterAt(shown, at);
+        if (control == 0) {
+            escaped += shown[at++];
+            continue;
         }
+        for (const std::size_t end = at + control; at < end; ++at)
+            AppendHexEscape(escaped, static_cast<unsigned char>(shown[at]));
     }
     if (shown.size() < text.size())
         escaped += "...";

@@ -10,11 +10,11 @@
 // How much of one text that the server sent a line shows.
 inline constexpr std::size_t kShownServerText = 256;
 
-// Each control character (U+0000 to U+001F, U+007F, U+0080 to U+009F in
-// UTF-8) as a backslash and the two hex digits of each of its bytes, as a DN
-// escapes them (a line feed is \0A), so that the text stays on its line and
-// sends the terminal no command. Text of more than `limit` bytes is cut there
-// (never inside a UTF-8 sequence) and ends in "...".
+// Each control character (control_characters.h) as a backslash and the two
+// hex digits of each of its bytes, as a DN escapes them (a line feed is \0A),
+// so that the text stays on its line and sends the terminal no command. Text
+// of more than `limit` bytes is cut there (never inside a UTF-8 sequence) and
+// ends in "...".
 std::string ShownText(std::string_view text, std::size_t limit = std::string_view::npos);
 
 // Appends the byte as a backslash and its two hex digits, upper case.

@@ -1,6 +1,7 @@
 #include "nwclient/tree/tree.h"
 
 #include "nwclient/client_status.h"
+#include "nwclient/control_characters.h"
 #include "nwclient/object_source.h"
 
 namespace {
@@ -49,11 +50,12 @@ NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::s
         holdsAny = holdsAny || below > 0;
         if (below != 1)
             continue;
-        // A name that holds a zero byte names no object that a read, given
-        // a zero-terminated name, could find: it is listed as an object
-        // without a name (empty), as is one that cannot be written typed.
+        // A name that holds a control character is listed as an object
+        // without a name (empty), as is one that cannot be written typed:
+        // no line shows it as it stands, and one with a zero byte names no
+        // object that a read, given a zero-terminated name, could find.
         std::optional<std::string> listed;
-        if (object.writtenName.find('\0') == std::string::npos)
+        if (!HoldsControlCharacter(object.writtenName))
             listed = ListedName(object.writtenName);
         names.push_back(listed.value_or(std::string()));
     }

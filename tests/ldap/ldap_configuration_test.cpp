@@ -2,7 +2,9 @@
 // the file that LDAPCONF names) and the user's own in the home folder do; the
 // working folder's ldaprc, .ldaprc and the file that LDAPRC names there do
 // not, since whoever may write the folder that a batch file runs in could
-// switch the certificate check off with them.
+// switch the certificate check off with them. A file that applies but is not
+// a regular file, such as a FIFO that no one writes, is refused before the
+// library could wait on it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -87,6 +89,62 @@ TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
         }
         EXPECT_EQ(bound, file.applies);
     }
+}
+
+TEST_F(LdapConfiguration, OneThatIsNotARegularFileIsRefusedBeforeItCanBlock)
+{
+    PrivateSlapd& server = SharedServer();
+    server.Load(KAVORINE_SAMPLE_TREE);
+    const std::filesystem::path home = Directory() / "home";
+    std::filesystem::create_directory(home);
+    struct Case {
+        const char* what;
+        std::filesystem::path fifo;
+        std::vector<std::string> settings;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the file LDAPCONF names", Directory() / "ldap.conf", {"LDAPCONF=" + (Directory() / "ldap.conf").string()},
+         true},
+        {"the file LDAPCONF names from the working folder", Directory() / "ldap.conf", {"LDAPCONF=ldap.conf"}, true},
+        {"ldaprc in the home folder", home / "ldaprc", {}, true},
+        {".ldaprc in the home folder", home / ".ldaprc", {}, true},
+        {"the file LDAPRC names, in the home folder", home / "kavorine-tests-ldaprc",
+         {"LDAPRC=kavorine-tests-ldaprc"}, true},
+        {"the file LDAPRC names with a dot before it, in the home folder", home / ".kavorine-tests-ldaprc",
+         {"LDAPRC=kavorine-tests-ldaprc"}, true},
+        {"the file LDAPRC names with its whole path", Directory() / "kavorine-tests-ldaprc",
+         {"LDAPRC=" + (Directory() / "kavorine-tests-ldaprc").string()}, true},
+        // Files that the library does not read are not looked at.
+        {"ldaprc in the working folder", Directory() / "ldaprc", {}, false},
+        {"the file LDAPRC names, in the working folder", Directory() / "kavorine-tests-ldaprc",
+         {"LDAPRC=kavorine-tests-ldaprc"}, false},
+    };
+    for (const Case& file : cases) {
+        SCOPED_TRACE(file.what);
+        ASSERT_EQ(mkfifo(file.fifo.c_str(), 0600), 0);
+        LdapRun run = BoundRun(kBoundArguments);
+        run.settings = file.settings;
+        run.settings.insert(run.settings.begin(), "HOME=" + home.string());
+        const ProcessResult result = RunAgainstLdap(run, Directory());
+        std::filesystem::remove(file.fifo);
+        if (file.refused) {
+            ExpectRun(result, "\nNWCallsInit returned FFFFFFFF", 1,
+                      "NetWare host client: LDAP library's configuration file " + file.fifo.string()
+                          + ": not a regular file\n");
+        } else {
+            ExpectRun(result, kBoundReport, 0);
+        }
+    }
+    // A folder is refused as well; the null device, which holds nothing, is not.
+    const std::filesystem::path folder = Directory() / "ldap.conf.d";
+    std::filesystem::create_directory(folder);
+    LdapRun run = BoundRun(kBoundArguments);
+    run.settings = {"LDAPCONF=" + folder.string()};
+    ExpectRun(RunAgainstLdap(run, Directory()), "\nNWCallsInit returned FFFFFFFF", 1,
+              "NetWare host client: LDAP library's configuration file " + folder.string() + ": not a regular file\n");
+    run.settings = {"LDAPCONF=/dev/null"};
+    ExpectRun(RunAgainstLdap(run, Directory()), kBoundReport, 0);
 }
 
 // The library's configuration is read without the program leaving its

@@ -1,13 +1,17 @@
 // Names on standard input ("-") and every object of a container ("*.") read
 // over LDAP: the output of each object as that of its own run, and the whole
 // list over one connection with one StartTLS and one bind, a search for each
-// name, one search for a container.
+// name, one search for a container. From the stand-in server, listings that
+// no sound server gives: a name that would forge a record or command the
+// terminal, one DN listed twice.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/ldap/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/ldap/scripted_ldap_server.h"
 
 namespace {
 
@@ -60,6 +64,41 @@ TEST_F(LdapListedNames, OneSearchForAWholeContainer)
     EXPECT_EQ(Occurrences(log, " BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 1u) << log;
     EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
     EXPECT_NE(log.find(" SRCH base=\"ou=Apps,o=Acme\" scope=1 "), std::string::npos) << log;
+}
+
+TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
+{
+    const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
+    const std::string forged = "cn=Evil\\0AError! x- NWDSRead returned 0.,ou=Apps,o=Acme";
+    const std::string done = SearchResultDone(kResultSuccess);
+    const std::string searchOf = "search of ou=Apps,o=Acme: ";
+    const struct {
+        const char* what;
+        std::vector<std::string> answer;
+        std::string output;
+        std::string words;  // of the client's line
+    } cases[] = {
+        {"a name with a line feed", {SearchResultEntry(forged, {{"appCaption", {"Evil"}}}), good, done},
+         "\n.CN=Good.OU=Apps.O=Acme,Title,Good\nError! *.OU=Apps.O=Acme- A listed object has no name that can be read.",
+         searchOf + "the entry " + forged + " has no NDS name that could be read"},
+        {"a name with an escape",
+         {good, SearchResultEntry("cn=Evil\x1b[31mRed,ou=Apps,o=Acme", {{"appCaption", {"Evil"}}}), done},
+         "\n.CN=Good.OU=Apps.O=Acme,Title,Good\nError! *.OU=Apps.O=Acme- A listed object has no name that can be read.",
+         searchOf + "the entry cn=Evil\\1B[31mRed,ou=Apps,o=Acme has no NDS name that could be read"},
+        {"one DN listed twice",
+         {good, SearchResultEntry("cn=good ,OU=Apps,o=ACME", {{"appCaption", {"Other"}}}), done},
+         "\nError! *.OU=Apps.O=Acme- ListContainer returned -635.",
+         searchOf + "the server listed cn=good ,OU=Apps,o=ACME twice"},
+    };
+    for (const auto& listing : cases) {
+        SCOPED_TRACE(listing.what);
+        ScriptedLdapServer server({Answer(listing.answer)});
+        LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, server.Url()};
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()), listing.output, 1, ClientErrorLine(server.Url(), listing.words));
+        EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    }
 }
 
 }  // namespace

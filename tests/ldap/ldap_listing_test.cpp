@@ -333,6 +333,20 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
          {Entry("cn=Two+uid=2,ou=Apps,o=Acme", "Two"), good, kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n(no name)\n",
          kSearchOfApps + "the entry cn=Two+uid=2,ou=Apps,o=Acme has no NDS name that could be read"},
+        // A name with a control character would reach standard output as
+        // it stands: a forged record, a command to the terminal.
+        {"a name with a line feed",
+         {good, Entry("cn=Evil\\0AError! x- NWDSRead returned 0.,ou=Apps,o=Acme", "Evil"), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n(no name)\n",
+         kSearchOfApps + "the entry cn=Evil\\0AError! x- NWDSRead returned 0.,ou=Apps,o=Acme has no NDS name that "
+                         "could be read"},
+        {"a name with an escape, as it stands", {Entry("cn=Evil\x1b[31mRed,ou=Apps,o=Acme", "Evil"), kDone},
+         "(no name)\n", kSearchOfApps + "the entry cn=Evil\\1B[31mRed,ou=Apps,o=Acme has no NDS name that could be read"},
+        {"a name with DEL", {Entry("cn=Evil\\7F,ou=Apps,o=Acme", "Evil"), kDone}, "(no name)\n",
+         kSearchOfApps + "the entry cn=Evil\\7F,ou=Apps,o=Acme has no NDS name that could be read"},
+        {"a name with a C1 control character", {Entry("cn=Evil\xc2\x9b" "31mRed,ou=Apps,o=Acme", "Evil"), kDone},
+         "(no name)\n",
+         kSearchOfApps + "the entry cn=Evil\\C2\\9B31mRed,ou=Apps,o=Acme has no NDS name that could be read"},
         {"a value that is not of its syntax",
          {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
@@ -352,6 +366,12 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
          kSearchOfApps + "Size limit exceeded"},
         {"a continuation reference", {good, SearchResultReference({elsewhere}), kDone}, "listing -626\n",
          kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed"},
+        // The second would be read with the values of the first.
+        {"one DN listed twice", {good, Entry("cn=Good,ou=Apps,o=Acme", "Other"), kDone}, "listing -635\n",
+         kSearchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"},
+        {"one DN listed twice, written otherwise",
+         {good, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"), Entry("CN=\\47OOD , OU=apps,O=ACME", "Other"), kDone},
+         "listing -635\n", kSearchOfApps + "the server listed CN=\\47OOD , OU=apps,O=ACME twice"},
         {"an entry that does not decode",
          {good, SearchResultEntryOfRawAttributes("cn=Bad,ou=Apps,o=Acme", Tlv(0x30, OctetString("appCaption"))),
           kDone},
