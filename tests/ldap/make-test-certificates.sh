@@ -28,8 +28,12 @@ mkdir -p "$1"
 cd "$1"
 umask 077
 
+# Each set's authorities have names of their own: a test that takes its CA
+# from the Windows user's trusted roots (by its name) leaves another test's
+# alone.
+set_name=$(openssl rand -hex 6)
 authority() {  # authority NAME: NAME.pem and NAME-key.pem, a CA
-    openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=KAVORINE $1" \
+    openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=KAVORINE $1 $set_name" \
         -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
         -keyout "$1-key.pem" -out "$1.pem" 2>/dev/null
 }
