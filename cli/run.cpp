@@ -107,15 +107,16 @@ ObjectOutcome ReportObject(const ClientOperations& client, const DirectoryContex
 }
 
 // Checks a line of the list and copies it into `objectName`. Returns false
-// after its message when the line cannot be an object's name.
-bool TakeNameLine(const std::string& line, char* objectName)
+// after its message when the line cannot be an object's name: a line too long
+// for a name is shown by its first kNameSize - 1 bytes and "...".
+bool TakeNameLine(NameLine read, const std::string& line, char* objectName)
 {
-    if (line.find('\0') != std::string::npos) {
-        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
+    if (read == NameLine::kTooLong) {
+        std::printf("\nError! %s...- Object name is too long.", line.c_str());
         return false;
     }
-    if (line.size() >= kNameSize) {
-        std::printf("\nError! %s- Object name is too long.", line.c_str());
+    if (line.find('\0') != std::string::npos) {
+        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
         return false;
     }
     std::snprintf(objectName, kNameSize, "%s", line.c_str());
@@ -123,22 +124,19 @@ bool TakeNameLine(const std::string& line, char* objectName)
 }
 
 // The names form: each line of `names` is read, reported and flushed before
-// the next one is read. `listName` ("-") names the list in the message for a
-// line that memory cannot hold, which is passed over.
+// the next one is read. `listName` ("-") names the list in its messages.
 int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
                           char* attributeName, const AttributeSlots& requested, std::FILE* names,
                           AttributeSlots& slots)
 {
     int status = 0;
     std::string line;
-    for (NameLine read; (read = ReadNameLine(names, line)) != NameLine::kNone;) {
+    for (NameLine read; (read = ReadNameLine(names, line, kNameSize - 1)) != NameLine::kNone;) {
         if (read == NameLine::kRead && line.empty())
             continue;
         char objectName[kNameSize];
         ObjectOutcome outcome = kObjectFailed;
-        if (read == NameLine::kTooLargeToHold)
-            PrintNotEnoughMemory(listName);
-        else if (TakeNameLine(line, objectName))
+        if (TakeNameLine(read, line, objectName))
             outcome = ReportObject(client, context, objectName, attributeName, requested, slots);
         std::fflush(stdout);
         if (outcome != kObjectRead)

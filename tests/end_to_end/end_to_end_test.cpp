@@ -101,6 +101,21 @@ TEST_F(EndToEnd, NoMemoryForAValue)
     ExpectRun(result, "\nError! .App1.OU.O- Not enough memory.", 1);
 }
 
+// A name line is held only up to the length of the longest name: lines of
+// 64 MiB, one between two names and one at the end without a line end, pass
+// under an address-space limit of 16 MiB, each with its message.
+TEST_F(EndToEnd, LinesFarLongerThanANameInBoundedMemory)
+{
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{16} << 20);
+    const std::string name = ".CN=App1.OU=OU.O=O";
+    const std::string huge(std::size_t{64} << 20, 'L');
+    const ProcessResult result =
+        RunKavorine({"-", "/V"}, WriteTree(kApp1), limit, name + "\n" + huge + "\r\n" + name + "\n" + huge);
+    const std::string report = "\n" + name + ",Ver,5.1";
+    const std::string tooLong = "\nError! " + huge.substr(0, 259) + "...- Object name is too long.";
+    ExpectRun(result, report + tooLong + report + tooLong, 1);
+}
+
 TEST_F(EndToEnd, ObjectHoldingNoneOfTheRequestedAttributes)
 {
     ExpectObjectHoldingNoneOfTheRequestedAttributes();
