@@ -606,6 +606,40 @@ TEST_F(RunSequence, StandardInputThatCannotBeReadIsAFailureNotAnEmptyList)
     EXPECT_EQ(fake.Releases(), kTeardown);
 }
 
+// A standard output that cannot be written ends each form with status 1 and
+// one line on standard error after the teardown; a list is left at the first
+// object whose output cannot be written out.
+TEST_F(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRun)
+{
+    const std::string names = ".CN=A.OU=Apps.O=Acme\n.CN=B.OU=Apps.O=Acme\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::size_t reads;
+        std::size_t listings;
+        long unread;
+        std::vector<std::string> releases;
+    } cases[] = {
+        {{".CN=A.OU=Apps.O=Acme", "/G"}, 1, 0, static_cast<long>(names.size()), kTeardown},
+        {{"-", "/G"}, 1, 0, static_cast<long>(names.size()) / 2, kTeardown},
+        {{"*.OU=Apps.O=Acme", "/G"}, 1, 1, static_cast<long>(names.size()), kTeardown},
+        {{"/?"}, 0, 0, static_cast<long>(names.size()), {}},
+    };
+    for (const auto& form : cases) {
+        SCOPED_TRACE(form.arguments.front());
+        FakeClient client;
+        client.listedNames = {".CN=A.OU=Apps.O=Acme", ".CN=B.OU=Apps.O=Acme"};
+        ServeOneReadEach(client, {{Guid()}, {Guid()}});
+        long unread = 0;
+        const RunOutput run = RunWithNames(client, form.arguments, names, &unread, RunOnAFullDevice);
+        EXPECT_EQ(run.printed, "kavorine: standard output: No space left on device\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(client.CallsTo("NWDSRead").size(), form.reads);
+        EXPECT_EQ(unread, form.unread);
+        EXPECT_EQ(client.CallsTo("ListContainer").size(), form.listings);
+        EXPECT_EQ(client.Releases(), form.releases);
+    }
+}
+
 // The container form: argument 1 "*." and a container's name; the client lists
 // the container's objects, one name a call.
 TEST_F(RunSequence, EachObjectOfAContainerGivesTheBytesOfItsOwnRunInTheListingsOrder)
