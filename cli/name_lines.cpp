@@ -1,25 +1,25 @@
 #include "cli/name_lines.h"
 
-#include <new>
-
-NameLine ReadNameLine(std::FILE* input, std::string& line)
+NameLine ReadNameLine(std::FILE* input, std::string& line, std::size_t longest)
 {
     line.clear();
     int byte = std::getc(input);
     if (byte == EOF)
         return NameLine::kNone;
-    try {
-        while (byte != EOF && byte != '\n') {
+    // One byte more than the longest line is held: it may be the CR of a
+    // CR LF line end, which only the byte after it tells.
+    bool passedOver = false;
+    while (byte != EOF && byte != '\n') {
+        if (line.size() <= longest)
             line.push_back(static_cast<char>(byte));
-            byte = std::getc(input);
-        }
-    } catch (const std::bad_alloc&) {
-        std::string().swap(line);
-        while (byte != EOF && byte != '\n')
-            byte = std::getc(input);
-        return NameLine::kTooLargeToHold;
+        else
+            passedOver = true;
+        byte = std::getc(input);
     }
-    if (byte == '\n' && !line.empty() && line.back() == '\r')
+    if (byte == '\n' && !passedOver && !line.empty() && line.back() == '\r')
         line.pop_back();
-    return NameLine::kRead;
+    if (line.size() <= longest)
+        return NameLine::kRead;
+    line.resize(longest);
+    return NameLine::kTooLong;
 }

@@ -1,12 +1,13 @@
 #include "cli/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/name_lines.h"
 #include "cli/usage.h"
-#include "directory/client_error.h"
 #include "directory/context.h"
 #include "directory/extraction.h"
 #include "directory/read_request.h"
@@ -16,6 +17,33 @@
 namespace {
 
 constexpr std::size_t kNameSize = kObjectNameSize;  // at most 259 characters and a zero
+
+// Standard output, written out after each object of a list and at the end of
+// the run. Its first failure's errno is kept for the run's one line about it
+// on standard error.
+class StandardOutput {
+public:
+    // Writes out what standard output holds. Returns false once that has
+    // failed, now or before.
+    bool WrittenOut()
+    {
+        if (failure_)
+            return false;
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            failure_ = errno;
+        return !failure_;
+    }
+
+    void SayWhyItFailed() const
+    {
+        const char* reason = *failure_ != 0 ? std::strerror(*failure_) : "cannot be written";
+        std::fprintf(stderr, "kavorine: standard output: %s\n", reason);
+    }
+
+private:
+    std::optional<int> failure_;
+};
 
 bool IsHelpWord(const char* argument)
 {
@@ -107,44 +135,42 @@ ObjectOutcome ReportObject(const ClientOperations& client, const DirectoryContex
 }
 
 // Checks a line of the list and copies it into `objectName`. Returns false
-// after its message when the line cannot be an object's name.
-bool TakeNameLine(const std::string& line, char* objectName)
+// after its message when the line cannot be an object's name: a line too long
+// for a name is shown by its first kNameSize - 1 bytes and "...".
+bool TakeNameLine(NameLine read, const std::string& line, char* objectName)
 {
-    if (line.find('\0') != std::string::npos) {
-        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
+    if (read == NameLine::kTooLong) {
+        std::printf("\nError! %s...- Object name is too long.", line.c_str());
         return false;
     }
-    if (line.size() >= kNameSize) {
-        std::printf("\nError! %s- Object name is too long.", line.c_str());
+    if (line.find('\0') != std::string::npos) {
+        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
         return false;
     }
     std::snprintf(objectName, kNameSize, "%s", line.c_str());
     return true;
 }
 
-// The names form: each line of `names` is read, reported and flushed before
-// the next one is read. `listName` ("-") names the list in the message for a
-// line that memory cannot hold, which is passed over.
+// The names form: each line of `names` is read, reported and written out
+// before the next one is read; no line is read once standard output has
+// failed. `listName` ("-") names the list in its messages.
 int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext& context, const char* listName,
                           char* attributeName, const AttributeSlots& requested, std::FILE* names,
-                          AttributeSlots& slots)
+                          AttributeSlots& slots, StandardOutput& output)
 {
     int status = 0;
     std::string line;
-    for (NameLine read; (read = ReadNameLine(names, line)) != NameLine::kNone;) {
+    for (NameLine read; (read = ReadNameLine(names, line, kNameSize - 1)) != NameLine::kNone;) {
         if (read == NameLine::kRead && line.empty())
             continue;
         char objectName[kNameSize];
         ObjectOutcome outcome = kObjectFailed;
-        if (read == NameLine::kTooLargeToHold)
-            PrintNotEnoughMemory(listName);
-        else if (TakeNameLine(line, objectName))
+        if (TakeNameLine(read, line, objectName))
             outcome = ReportObject(client, context, objectName, attributeName, requested, slots);
-        std::fflush(stdout);
         if (outcome != kObjectRead)
             status = 1;
-        if (outcome == kRunEnds)
-            return status;
+        if (outcome == kRunEnds || !output.WrittenOut())
+            return 1;
     }
     if (std::ferror(names)) {
         std::printf("\nError! %s- The list of names cannot be read.", listName);
@@ -154,12 +180,12 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
 }
 
 // The container form: the client lists the container's objects together
-// with their values, and each one is read, reported and flushed in the
-// listing's order. `pattern` ("*." and the container's name) names the
-// listing in its messages.
+// with their values, and each one is read, reported and written out in the
+// listing's order, until standard output fails. `pattern` ("*." and the
+// container's name) names the listing in its messages.
 int ReportEachObjectOfTheContainer(const ClientOperations& client, const DirectoryContext& context,
                                    const char* pattern, char* attributeName, const AttributeSlots& requested,
-                                   AttributeSlots& slots)
+                                   AttributeSlots& slots, StandardOutput& output)
 {
     if (client.ListContainer == nullptr) {
         std::printf("\nError! %s- This NetWare client cannot list a container.", pattern);
@@ -194,14 +220,14 @@ int ReportEachObjectOfTheContainer(const ClientOperations& client, const Directo
             if (outcome == kRunEnds)
                 return 1;
         }
-        std::fflush(stdout);
+        if (!output.WrittenOut())
+            return 1;
     } while (iterationHandle != kNoMoreIterations);
     return status;
 }
 
-}  // namespace
-
-int RunKavorine(int argc, const char* const* argv, const ClientOperations& client, std::FILE* names)
+int RunCommandLine(int argc, const char* const* argv, const ClientOperations& client, std::FILE* names,
+                   StandardOutput& output)
 {
     AttributeSlots slots{};
     DirectoryContext context;
@@ -236,12 +262,27 @@ int RunKavorine(int argc, const char* const* argv, const ClientOperations& clien
     if (status == 0) {
         const AttributeSlots requested = slots;
         if (std::strcmp(objectName, "-") == 0)
-            status = ReportEachNamedObject(client, context, objectName, attributeName, requested, names, slots);
+            status = ReportEachNamedObject(client, context, objectName, attributeName, requested, names, slots,
+                                           output);
         else if (std::strncmp(objectName, "*.", 2) == 0)
-            status = ReportEachObjectOfTheContainer(client, context, objectName, attributeName, requested, slots);
+            status = ReportEachObjectOfTheContainer(client, context, objectName, attributeName, requested, slots,
+                                                    output);
         else if (ReportObject(client, context, objectName, attributeName, requested, slots) != kObjectRead)
             status = 1;
     }
     ReleaseDirectoryContext(client, context);
+    return status;
+}
+
+}  // namespace
+
+int RunKavorine(int argc, const char* const* argv, const ClientOperations& client, std::FILE* names)
+{
+    StandardOutput output;
+    const int status = RunCommandLine(argc, argv, client, names, output);
+    if (!output.WrittenOut()) {
+        output.SayWhyItFailed();
+        return 1;
+    }
     return status;
 }

@@ -523,6 +523,8 @@ TEST_F(RunSequence, LinesOfTheListOfNames)
 {
     const std::string tooLong(260, 'L');
     const std::string longest(259, 'N');
+    const std::string tooLongShown = "\nError! " + tooLong.substr(0, 259) + "...- Object name is too long.";
+    const std::string longestShown = "\nError! " + longest + "...- Object name is too long.";
     struct Case {
         const char* title;
         std::string input;
@@ -541,8 +543,16 @@ TEST_F(RunSequence, LinesOfTheListOfNames)
         {"no line at all", "", {}, "", 0},
         {"only empty lines", "\n\r\n", {}, "", 0},
         {"259 bytes", longest + "\n", {longest}, "", 0},
+        {"259 bytes and CR LF, then a name", longest + "\r\n.B.O\n", {longest, ".B.O"}, "", 0},
         {"a too-long line between two names", ".A.O\n" + tooLong + "\r\n.B.O\n", {".A.O", ".B.O"},
-         "\nError! " + tooLong + "- Object name is too long.", 1},
+         tooLongShown, 1},
+        {"259 bytes and a CR without LF are too long", ".A.O\n" + longest + "\r", {".A.O"},
+         longestShown, 1},
+        {"a line far longer than a name", ".A.O\n" + longest + std::string(100000, 'L') + "\n.B.O", {".A.O", ".B.O"},
+         longestShown, 1},
+        {"a too-long last line without its line end", ".A.O\n" + tooLong + tooLong, {".A.O"}, tooLongShown, 1},
+        {"a too-long line with a zero byte after the first 259", ".A.O\n" + longest + std::string(1, '\0') + "\n",
+         {".A.O"}, longestShown, 1},
         {"a zero byte", std::string(".A.O\n.X\0Y.O\n.B.O\n", 16), {".A.O", ".B.O"},
          "\nError! .X- Object name holds a zero byte.", 1},
     };
@@ -569,14 +579,17 @@ TEST_F(RunSequence, LinesOfTheListOfNames)
     }
 }
 
-TEST_F(RunSequence, ALineThatMemoryCannotHoldIsPassedOverWithTheListsMessage)
+// A line is never held whole: one of 5 MB is passed over while no allocation
+// above 1 KiB can be had, and the names around it are read.
+TEST_F(RunSequence, ALineFarLongerThanANameIsPassedOverInLittleMemory)
 {
     ServeOneReadEach(fake, {{Guid()}, {Guid()}});
-    const std::string names = ".A.O\n" + std::string(5000, 'L') + "\n.B.O\n";
+    const std::string names = ".A.O\n" + std::string(5000000, 'L') + "\n.B.O\n";
     fake_memory::FailAllocationsAbove(1024);
     const RunOutput run = RunWithNames(fake, {"-", "/G"}, names);
     fake_memory::StopFailingAllocations();
-    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + "\nError! -- Not enough memory.\n.B.O,GUID," + kGuid);
+    EXPECT_EQ(run.printed, "\n.A.O,GUID," + kGuid + "\nError! " + std::string(259, 'L')
+                               + "...- Object name is too long.\n.B.O,GUID," + kGuid);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(fake.CallsTo("NWDSRead").size(), 2u);
     EXPECT_EQ(fake.Releases(), kTeardown);
@@ -591,6 +604,40 @@ TEST_F(RunSequence, StandardInputThatCannotBeReadIsAFailureNotAnEmptyList)
     EXPECT_EQ(run.printed, "\nError! -- The list of names cannot be read.");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(fake.Releases(), kTeardown);
+}
+
+// A standard output that cannot be written ends each form with status 1 and
+// one line on standard error after the teardown; a list is left at the first
+// object whose output cannot be written out.
+TEST_F(RunSequence, AStandardOutputThatCannotBeWrittenEndsTheRun)
+{
+    const std::string names = ".CN=A.OU=Apps.O=Acme\n.CN=B.OU=Apps.O=Acme\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::size_t reads;
+        std::size_t listings;
+        long unread;
+        std::vector<std::string> releases;
+    } cases[] = {
+        {{".CN=A.OU=Apps.O=Acme", "/G"}, 1, 0, static_cast<long>(names.size()), kTeardown},
+        {{"-", "/G"}, 1, 0, static_cast<long>(names.size()) / 2, kTeardown},
+        {{"*.OU=Apps.O=Acme", "/G"}, 1, 1, static_cast<long>(names.size()), kTeardown},
+        {{"/?"}, 0, 0, static_cast<long>(names.size()), {}},
+    };
+    for (const auto& form : cases) {
+        SCOPED_TRACE(form.arguments.front());
+        FakeClient client;
+        client.listedNames = {".CN=A.OU=Apps.O=Acme", ".CN=B.OU=Apps.O=Acme"};
+        ServeOneReadEach(client, {{Guid()}, {Guid()}});
+        long unread = 0;
+        const RunOutput run = RunWithNames(client, form.arguments, names, &unread, RunOnAFullDevice);
+        EXPECT_EQ(run.printed, "kavorine: standard output: No space left on device\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(client.CallsTo("NWDSRead").size(), form.reads);
+        EXPECT_EQ(unread, form.unread);
+        EXPECT_EQ(client.CallsTo("ListContainer").size(), form.listings);
+        EXPECT_EQ(client.Releases(), form.releases);
+    }
 }
 
 // The container form: argument 1 "*." and a container's name; the client lists

@@ -1,5 +1,6 @@
 #include "fuzz/run_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,20 +167,16 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
             continue;
         }
 
-        // A line that memory could not hold gives the list's message.
-        const std::string unheld = "\nError! " + run.objectName + "- Not enough memory.";
         if (name.empty()) {
             RequireNotRead(object, "", "an empty line printed something or made a call");
-        } else if (object.printed == unheld) {
-            RequireNotRead(object, unheld, "a line that could not be held made a call");
+        } else if (name.size() >= kObjectNameSize) {
+            const std::string shown = name.substr(0, std::min<std::size_t>(kObjectNameSize - 1, name.find('\0')));
+            RequireNotRead(object, "\nError! " + shown + "...- Object name is too long.",
+                           "a line of 260 bytes or more did not give its message alone");
             everyObjectReported = false;
         } else if (name.find('\0') != std::string::npos) {
             RequireNotRead(object, "\nError! " + name.substr(0, name.find('\0')) + "- Object name holds a zero byte.",
                            "a line with a zero byte did not give its message alone");
-            everyObjectReported = false;
-        } else if (name.size() >= kObjectNameSize) {
-            RequireNotRead(object, "\nError! " + name + "- Object name is too long.",
-                           "a line of 260 bytes or more did not give its message alone");
             everyObjectReported = false;
         } else {
             const ObjectEnd end = RequireObjectRead(run, object, name);

@@ -36,12 +36,13 @@ void Require(bool holds, const char* breach);
 // without one, the read at the end of the input); with "*.", each
 // ListContainer call. What an object prints and the client calls made for it
 // run from there to the next taking, or to the releases. For each object:
-//   - a line that is empty (CR LF alone), holds a zero byte, or is 260 bytes
-//     or longer prints nothing, its zero-byte message or its too-long message,
-//     exactly, and makes no call; so does a listed name too long for the name
-//     buffer or one without a name (the listing's messages), a failed listing (its message, and the
-//     list ends), an empty listed name (nothing, and the list ends) and a
-//     line that memory could not hold (the list's "Not enough memory.");
+//   - a line that is empty (CR LF alone), is 260 bytes or longer, or holds a
+//     zero byte prints nothing, its too-long message (its first 259 bytes, up
+//     to a zero byte among them, and "...") or its zero-byte message, exactly,
+//     and makes no call; so does a listed name too long for the name buffer
+//     or one without a name (the listing's messages), a failed listing (its
+//     message, and the list ends) and an empty listed name (nothing, and the
+//     list ends);
 //   - any other object's first call is its first read: the NWDSRead given the
 //     iteration value -1 and the object's name (the line without its line
 //     end, or the name that ListContainer wrote), the one first read of the

@@ -16,7 +16,8 @@ struct RunOutput {
     int status;
 };
 
-inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments, std::FILE* names = stdin)
+// The run's exit status.
+inline int RunOn(FakeClient& fake, std::vector<std::string> arguments, std::FILE* names)
 {
     arguments.insert(arguments.begin(), "KAVORINE");
     std::vector<const char*> argv;
@@ -25,16 +26,40 @@ inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments, s
     argv.push_back(nullptr);
 
     const ClientOperations client = InstallFakeClient(fake);
+    return RunKavorine(static_cast<int>(arguments.size()), argv.data(), client, names);
+}
+
+inline RunOutput RunWith(FakeClient& fake, std::vector<std::string> arguments, std::FILE* names = stdin)
+{
     testing::internal::CaptureStdout();
-    const int status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), client, names);
+    const int status = RunOn(fake, std::move(arguments), names);
     const fake_memory::AllocationsAllowed allowed;  // the capture's own memory, whatever the test limits
     return {testing::internal::GetCapturedStdout(), status};
 }
 
-// The run with these bytes as its standard input. `unread` receives how many
-// of them the run left unread.
+// The run with its standard output on /dev/full, which takes nothing;
+// `printed` holds what it wrote on standard error.
+inline RunOutput RunOnAFullDevice(FakeClient& fake, std::vector<std::string> arguments, std::FILE* names = stdin)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    EXPECT_NE(full, nullptr);
+    if (full == nullptr)
+        return {"", -1};
+    std::FILE* const standardOutput = stdout;
+    stdout = full;  // a variable of the C library's, which may be set
+    testing::internal::CaptureStderr();
+    const int status = RunOn(fake, std::move(arguments), names);
+    stdout = standardOutput;
+    std::fclose(full);
+    const fake_memory::AllocationsAllowed allowed;
+    return {testing::internal::GetCapturedStderr(), status};
+}
+
+// The run (RunWith, or RunOnAFullDevice) with these bytes as its standard
+// input. `unread` receives how many of them the run left unread.
 inline RunOutput RunWithNames(FakeClient& fake, std::vector<std::string> arguments, const std::string& names,
-                              long* unread = nullptr)
+                              long* unread = nullptr, RunOutput (*run)(FakeClient&, std::vector<std::string>,
+                                                                       std::FILE*) = RunWith)
 {
     std::FILE* input = std::tmpfile();
     EXPECT_NE(input, nullptr);
@@ -42,11 +67,11 @@ inline RunOutput RunWithNames(FakeClient& fake, std::vector<std::string> argumen
         return {"", -1};
     std::fwrite(names.data(), 1, names.size(), input);
     std::rewind(input);
-    const RunOutput run = RunWith(fake, std::move(arguments), input);
+    const RunOutput output = run(fake, std::move(arguments), input);
     if (unread != nullptr)
         *unread = static_cast<long>(names.size()) - std::ftell(input);
     std::fclose(input);
-    return run;
+    return output;
 }
 
 // One read result for each object of a list (up to 100 reads), none held

@@ -4,6 +4,7 @@
 // run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,62 @@ wait "$program")";
     ExpectRun(RunProcess(run), report + report, 0);
 }
 
+// A standard output that cannot be written (/dev/full) ends every form with
+// status 1 and one line on standard error; a list is left at its first
+// object, the rest of it unread (what wc counts after the program).
+TEST_F(EndToEnd, StandardOutputThatCannotBeWritten)
+{
+    const std::string tree = WriteTree(kApp1);
+    std::string names;
+    while (names.size() < (std::size_t{1} << 20))
+        names += ".CN=App1.OU=OU.O=O\n";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{".App1.OU.O", "/T"},
+                                                      std::vector<std::string>{"-", "/T"},
+                                                      std::vector<std::string>{"*.OU=OU.O=O", "/T"},
+                                                      std::vector<std::string>{"/?"}}) {
+        SCOPED_TRACE(arguments.front());
+        ProcessRun run{{"bash", "-c", R"("$0" "$@" >/dev/full; status=$?; wc -c; exit $status)", KAVORINE_PROGRAM}};
+        run.command.insert(run.command.end(), arguments.begin(), arguments.end());
+        run.settings = {"NWHOST_TREE=" + tree};
+        run.standardInput = names;
+        const ProcessResult result = RunProcess(run);
+        EXPECT_EQ(result.standardError, "kavorine: standard output: No space left on device\n");
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_GT(std::stoul(result.standardOutput), names.size() - 65536) << "the list is left unread";
+    }
+}
+
+// A reader that leaves after 100 bytes of a list whose report lines fill the
+// pipe: with SIGPIPE ignored the run ends with status 1 and its line on
+// standard error; with SIGPIPE at its default the signal ends the program.
+TEST_F(EndToEnd, AReaderThatLeavesEarly)
+{
+    const std::string notes(1024, 'n');
+    const std::string tree = WriteTree(R"(".CN=App1.OU=OU.O=O": {"App:Administrator Notes": ")" + notes + "\"}");
+    std::string names;
+    for (int name = 0; name < 200; ++name)
+        names += ".CN=App1.OU=OU.O=O\n";
+    const std::string first100 = ("\n.CN=App1.OU=OU.O=O,Admin," + notes).substr(0, 100);
+    const struct {
+        const char* pipeSignal;
+        const char* action;  // trap's: "" ignores the signal, "-" gives it its default
+        int status;
+        const char* error;
+    } cases[] = {
+        {"ignored", "", 1, "kavorine: standard output: Broken pipe\n"},
+        {"at its default", "-", 128 + SIGPIPE, ""},
+    };
+    for (const auto& reader : cases) {
+        SCOPED_TRACE(reader.pipeSignal);
+        ProcessRun run{{"bash", "-c", R"(trap "$1" PIPE; "$0" - /A | head -c 100; exit "${PIPESTATUS[0]}")",
+                        KAVORINE_PROGRAM, reader.action}};
+        run.settings = {"NWHOST_TREE=" + tree};
+        run.standardInput = names;
+        run.secondsAllowed = 30;
+        ExpectRun(RunProcess(run), first100, reader.status, reader.error);
+    }
+}
+
 TEST_F(EndToEnd, WorkedExamplesOfTheReportLine)
 {
     ExpectWorkedExamplesOfTheReportLine();
@@ -99,6 +156,21 @@ TEST_F(EndToEnd, NoMemoryForAValue)
     const std::string tree = WriteTree(kApp1, R"({"reportedValueSize": 3000000000})");
     const ProcessResult result = RunKavorine({".App1.OU.O", "/P"}, tree, rlim_t{1} << 30);
     ExpectRun(result, "\nError! .App1.OU.O- Not enough memory.", 1);
+}
+
+// A name line is held only up to the length of the longest name: lines of
+// 64 MiB, one between two names and one at the end without a line end, pass
+// under an address-space limit of 16 MiB, each with its message.
+TEST_F(EndToEnd, LinesFarLongerThanANameInBoundedMemory)
+{
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{16} << 20);
+    const std::string name = ".CN=App1.OU=OU.O=O";
+    const std::string huge(std::size_t{64} << 20, 'L');
+    const ProcessResult result =
+        RunKavorine({"-", "/V"}, WriteTree(kApp1), limit, name + "\n" + huge + "\r\n" + name + "\n" + huge);
+    const std::string report = "\n" + name + ",Ver,5.1";
+    const std::string tooLong = "\nError! " + huge.substr(0, 259) + "...- Object name is too long.";
+    ExpectRun(result, report + tooLong + report + tooLong, 1);
 }
 
 TEST_F(EndToEnd, ObjectHoldingNoneOfTheRequestedAttributes)
