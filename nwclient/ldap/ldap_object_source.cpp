@@ -112,12 +112,19 @@ private:
     NWStatus Read(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object)
     {
         const std::vector<std::size_t> wanted = Sorted(attributes);
-        for (auto [read, end] = reads_.equal_range(name); read != end; ++read) {
+        for (auto [read, end] = listed_.equal_range(name); read != end; ++read) {
             if (std::ranges::includes(read->second->attributes, wanted)) {
                 object = &read->second->object;
                 return kClientSuccess;
             }
         }
+        if (lastRead_ && lastRead_->name == name && std::ranges::includes(lastRead_->attributes, wanted)) {
+            object = &lastRead_->object;
+            return kClientSuccess;
+        }
+        // The last object read is done with: its values go, here and in the
+        // module, which releases its answer at the next read.
+        lastRead_.reset();
         auto read = std::make_unique<ReadObject>();
         read->name = name;
         read->attributes = wanted;
@@ -128,11 +135,11 @@ private:
         if (read->outOfMemory)
             throw std::bad_alloc();  // said by Find
         object = &read->object;
-        Keep(std::move(read));
+        lastRead_ = std::move(read);
         return kClientSuccess;
     }
 
-    // The listed objects are kept as reads, each with the attributes asked for.
+    // The listed objects are kept, each with the attributes asked for.
     NWStatus ListObjects(const char* container, std::span<const std::size_t> attributes,
                          std::vector<std::string>& names)
     {
@@ -147,16 +154,11 @@ private:
             throw std::bad_alloc();  // said by List
         for (std::unique_ptr<ReadObject>& read : listing.objects) {
             names.push_back(read->name);
-            Keep(std::move(read));
+            std::string name = read->name;
+            listed_.emplace(std::move(name), std::move(read));
         }
         names.resize(names.size() + listing.unnamed);  // an empty name for each
         return kClientSuccess;
-    }
-
-    void Keep(std::unique_ptr<ReadObject> read)
-    {
-        std::string name = read->name;
-        reads_.emplace(std::move(name), std::move(read));
     }
 
     static std::vector<std::size_t> Sorted(std::span<const std::size_t> attributes)
@@ -169,7 +171,10 @@ private:
 
     const LdapModule& module_;
     void* session_;
-    std::multimap<std::string, std::unique_ptr<ReadObject>, std::less<>> reads_;  // by name as given
+    // The listed objects, by name as given, for the reads that follow the
+    // listing; and the object of the last read, until the next one.
+    std::multimap<std::string, std::unique_ptr<ReadObject>, std::less<>> listed_;
+    std::unique_ptr<ReadObject> lastRead_;
 };
 
 }  // namespace

@@ -200,7 +200,7 @@ LdapSession::Failure LdapSession::ProtectAndBind()
 }
 
 NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
-                             LDAPMessage*& answer)
+                             LDAPMessage*& answer, Answers& keptIn)
 {
     answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
@@ -242,7 +242,7 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
                                    &searchLimit, sizeLimit, &answer);
         expired = deadline.Expired();
         if (answer != nullptr)
-            answers_.emplace_back(answer);
+            keptIn.emplace_back(answer);
     };
     search();
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
@@ -279,8 +279,10 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     if (!dn)
         return kClientIllegalName;
     std::vector<std::string> names = LdapAttributeNames(attributes);
+    // The last object's values are no longer asked for.
+    readAnswers_.clear();
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, kAnyEntry, names, answer))
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, kAnyEntry, names, answer, readAnswers_))
         return status;
     LDAPMessage* entry = ldap_first_entry(ldap_, answer);
     BerElement* reader = nullptr;
@@ -302,7 +304,7 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         return kClientIllegalName;
     std::vector<std::string> names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, kApplications, names, answer))
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, kApplications, names, answer, listingAnswers_))
         return status;
     ListedDns listed;
     for (LDAPMessage* entry = ldap_first_entry(ldap_, answer); entry != nullptr;

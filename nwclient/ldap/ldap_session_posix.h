@@ -30,6 +30,12 @@ public:
                   LdapValueSink sink, void* listing) override;
 
 private:
+    struct AnswerFree {
+        void operator()(LDAPMessage* answer) const { ldap_msgfree(answer); }
+    };
+
+    using Answers = std::vector<std::unique_ptr<LDAPMessage, AnswerFree>>;
+
     // What a step of the connection set-up that failed reports.
     struct Failure {
         NWStatus status = 0;
@@ -46,12 +52,12 @@ private:
     std::string Words(int result) const;
     // The search from `dn` (a base search, or a listing one level below it)
     // for the values of the attributes of these LDAP names, on a connection
-    // made and protected first where there is none; its answer is kept with
-    // the session's. 0 when the answer holds what the search asks for: one
+    // made and protected first where there is none; its answer is kept in
+    // `keptIn`. 0 when the answer holds what the search asks for: one
     // entry for a base search, any number for a listing; else the status,
     // after the line that says what came back.
     NWStatus Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
-                    LDAPMessage*& answer);
+                    LDAPMessage*& answer, Answers& keptIn);
     // The DN of an entry of the search from `dn`, and the reader of its
     // attributes, which the caller frees; 0 or the status.
     NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
@@ -64,12 +70,12 @@ private:
     // when the library noted why, else the result's words.
     std::string TlsWords(const TlsNotes& notes, int result) const;
 
-    struct AnswerFree {
-        void operator()(LDAPMessage* answer) const { ldap_msgfree(answer); }
-    };
-
     LDAP* ldap_ = nullptr;
-    std::vector<std::unique_ptr<LDAPMessage, AnswerFree>> answers_;  // whose values were handed out
+    // The answers whose values were handed out: the listings' for the run,
+    // the last read's until the next read, so that a list of names does not
+    // keep every object's answer.
+    Answers listingAnswers_;
+    Answers readAnswers_;
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
     ldap_conncb socketWatch_{};

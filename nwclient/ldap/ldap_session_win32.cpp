@@ -282,12 +282,19 @@ WldapConnection::~WldapConnection()
 
 LdapSession::~LdapSession()
 {
-    if (wldap32_ == nullptr)
-        return;
-    for (berval** values : values_)
-        wldap32_->ldap_value_free_len(values);
-    for (LDAPMessage* answer : answers_)
-        wldap32_->ldap_msgfree(answer);
+    Release(listings_);
+    Release(lastRead_);
+}
+
+void LdapSession::Release(Held& held)
+{
+    if (wldap32_ != nullptr) {
+        for (berval** values : held.values)
+            wldap32_->ldap_value_free_len(values);
+        for (LDAPMessage* answer : held.answers)
+            wldap32_->ldap_msgfree(answer);
+    }
+    held = {};
 }
 
 NWStatus LdapSession::Connect()
@@ -359,7 +366,7 @@ NWStatus LdapSession::Connect()
 }
 
 NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* filter,
-                             const std::vector<std::string>& names, LDAPMessage*& answer)
+                             const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn)
 {
     answer = nullptr;
     bool madeForThisRead = false;
@@ -415,7 +422,7 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
         // The server closed the connection after an earlier read (an idle
         // time-out, a restart): it is made again, once, for this read.
         if (job->answer != nullptr)
-            answers_.push_back(job->answer);
+            keptIn.answers.push_back(job->answer);
         connection_ = nullptr;
         if (const NWStatus status = Connect())
             return status;
@@ -430,7 +437,7 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     }
     LDAP* ldap = connection_->ldap;
     if (job->answer != nullptr)
-        answers_.push_back(job->answer);
+        keptIn.answers.push_back(job->answer);
     answer = job->answer;
     // A TLS handshake that WLDAP32 left to the first operation ends there
     // when the certificate is refused.
@@ -464,12 +471,14 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         return kClientIllegalName;
     const std::vector<std::string> names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, L"(objectClass=*)", names, answer))
+    // The last object's values are no longer asked for.
+    Release(lastRead_);
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, L"(objectClass=*)", names, answer, lastRead_))
         return status;
     LDAPMessage* entry = wldap32_->ldap_first_entry(connection_->ldap, answer);
     if (const NWStatus status = CheckEntryDn(settings_.url, *dn, EntryDn(entry)))
         return status;
-    GiveValues(entry, names, attributes, sink, object);
+    GiveValues(entry, names, attributes, sink, object, lastRead_);
     return kClientSuccess;
 }
 
@@ -481,7 +490,7 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         return kClientIllegalName;
     const std::vector<std::string> names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, L"(objectClass=appApplication)", names, answer))
+    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, L"(objectClass=appApplication)", names, answer, listings_))
         return status;
     LDAP* ldap = connection_->ldap;
     ListedDns listed;
@@ -495,7 +504,7 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
             continue;
         }
         if (void* object = entrySink(listing, name->data(), name->size()))
-            GiveValues(entry, names, attributes, sink, object);
+            GiveValues(entry, names, attributes, sink, object, listings_);
     }
     return kClientSuccess;
 }
@@ -510,7 +519,7 @@ std::string LdapSession::EntryDn(LDAPMessage* entry) const
 }
 
 void LdapSession::GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
-                             std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
+                             std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn)
 {
     LDAP* ldap = connection_->ldap;
     // The values are handed out where WLDAP32 holds them, uncopied.
@@ -524,7 +533,7 @@ void LdapSession::GiveValues(LDAPMessage* entry, const std::vector<std::string>&
                 continue;
             berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name);
             if (values != nullptr) {
-                values_.push_back(values);
+                keptIn.values.push_back(values);
                 for (berval** value = values; *value != nullptr; ++value)
                     sink(object, attributes[index], (*value)->bv_val, (*value)->bv_len);
             }

@@ -30,25 +30,34 @@ public:
                   LdapValueSink sink, void* listing) override;
 
 private:
+    // Answers and values whose values were handed out, uncopied.
+    struct Held {
+        std::vector<LDAPMessage*> answers;
+        std::vector<berval**> values;
+    };
+
     NWStatus Connect();
     // The search from `dn` (a base search, or a listing one level below it)
     // for the values of the attributes of these LDAP names, connecting first
-    // where there is no connection; its answer is kept with the session's.
+    // where there is no connection; its answer is kept in `keptIn`.
     // 0 when the answer holds what the search asks for: one entry for a base
     // search, any number for a listing; else the status, after the line that
     // says what came back.
     NWStatus Search(const std::string& dn, ULONG scope, const wchar_t* filter, const std::vector<std::string>& names,
-                    LDAPMessage*& answer);
+                    LDAPMessage*& answer, Held& keptIn);
     std::string EntryDn(LDAPMessage* entry) const;
     // The entry's values of the attributes asked for (by these LDAP names),
-    // given to the sink.
+    // given to the sink; what holds them is kept in `keptIn`.
     void GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
-                    std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
+                    std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn);
+    void Release(Held& held);
 
     const Wldap32* wldap32_ = nullptr;
     std::shared_ptr<WldapConnection> connection_;  // none while not connected
-    std::vector<LDAPMessage*> answers_;            // whose values were handed out
-    std::vector<berval**> values_;
+    // The listings' for the run, the last read's until the next read, so
+    // that a list of names does not keep every object's answer.
+    Held listings_;
+    Held lastRead_;
     std::chrono::milliseconds operationLimit_{};
     bool warned_ = false;
 };

@@ -117,4 +117,29 @@ TEST_F(LdapNames, NamesThatCannotBeRead)
     }
 }
 
+// A list of names keeps only the object that it reports: 100 objects with
+// notes of 256 KiB each are read under an address-space limit that one of
+// them needs with 11 MiB to spare, where keeping every answer would take 25.
+TEST_F(LdapNames, AListOfNamesKeepsOnlyTheObjectThatItReports)
+{
+    if (KAVORINE_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' allocator does not run under a small address-space limit";
+    const std::string notes(256 * 1024, 'n');
+    std::string objects;
+    std::string names;
+    std::string reports;
+    for (int index = 0; index < 100; ++index) {
+        const std::string name = ".CN=App" + std::to_string(index) + ".OU=Apps.O=Acme";
+        objects += (index > 0 ? ", " : "") + JsonString(name) + R"(: {"App:Administrator Notes": ")" + notes + "\"}";
+        names += name + "\n";
+        reports += "\n" + name + ",Admin," + notes;
+    }
+    LoadTree(objects);
+    LdapRun run{{"-", "/A"}, SharedServer().Setting("LDAP_URL")};
+    run.tlsOff = true;
+    run.addressSpaceLimit = rlim_t{32} << 20;
+    run.standardInput = names;
+    ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
+}
+
 }  // namespace

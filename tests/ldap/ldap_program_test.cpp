@@ -85,6 +85,7 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     }
     process.secondsAllowed = kSecondsAllowed;
     process.standardInput = run.standardInput;
+    process.addressSpaceLimit = run.addressSpaceLimit;
     return RunProcess(process);
 }
 

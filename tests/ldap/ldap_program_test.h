@@ -2,6 +2,7 @@
 // LDAP source, with libldap kept from the machine's own LDAP settings.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,6 +33,7 @@ struct LdapRun {
     std::vector<std::string> settings = {};   // NAME=value, each in place of any other NAME
     std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
     std::optional<std::string> standardInput = {};  // /dev/null when none
+    std::optional<rlim_t> addressSpaceLimit = {};    // bytes
 };
 
 // This process's settings that would reach libldap or nwclient: their names.

@@ -9,7 +9,8 @@
 # Wine server: Wine makes a program's sockets in its server, so the server,
 # the tests and their slapd servers must share one namespace). COMMAND also
 # runs in a mount namespace of its own, in which ROOT has this machine's
-# /dev, /proc and /tmp and each FOLDER at the same path. Its Wine runs as
+# /dev, /proc and /tmp, TMPDIR where it is set, and each FOLDER at the same
+# path. Its Wine runs as
 #   chroot ROOT sh -c 'cd DIRECTORY && exec wine PROGRAM...'
 # Every mount goes with the namespace when its last process ends, and the
 # network namespace with the Wine server: nothing is left on the machine.
@@ -62,6 +63,11 @@ fi
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --bind /tmp "$root/tmp"
+# The tests keep their folders in TMPDIR where it is set (GoogleTest's
+# TempDir), else in /tmp.
+if [ -n "${TMPDIR:-}" ] && [ -d "$TMPDIR" ] && [[ $(realpath "$TMPDIR") != /tmp* ]]; then
+    folders+=("$(realpath "$TMPDIR")")
+fi
 for folder in "${folders[@]}"; do
     mkdir -p "$root$folder"
     mount --bind "$folder" "$root$folder"
