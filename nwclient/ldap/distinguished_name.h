@@ -19,7 +19,8 @@ using Rdn = std::vector<DnValue>;
 using DistinguishedName = std::vector<Rdn>;  // the entry's own RDN first; none for the root
 
 // The DN read by this system's LDAP library (libldap on Linux); nothing when
-// the text is not a DN.
+// the text is not a DN. Throws std::bad_alloc when there is no memory to
+// read it.
 std::optional<DistinguishedName> ReadDn(std::string_view text);
 
 // The DN read as RFC 4514 writes it, with the leniencies of libldap (spaces

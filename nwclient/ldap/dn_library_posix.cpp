@@ -2,6 +2,7 @@
 #include <ldap.h>
 
 #include <memory>
+#include <new>
 
 #include "nwclient/ldap/distinguished_name.h"
 
@@ -23,10 +24,16 @@ std::optional<DistinguishedName> ReadDn(std::string_view text)
     std::string copy(text);
     berval value{static_cast<ber_len_t>(copy.size()), copy.data()};
     LDAPDN parsed = nullptr;
-    const bool isDn = ldap_bv2dn(&value, &parsed, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS;
+    const int result = ldap_bv2dn(&value, &parsed, LDAP_DN_FORMAT_LDAPV3);
     const std::unique_ptr<LDAPRDN, DnFree> kept(parsed);
-    if (!isDn)
+    if (result != LDAP_SUCCESS) {
+        // libldap gives a decoding error also where its memory ran out:
+        // where the text is a DN by RFC 4514's rules, the text was not at
+        // fault.
+        if (result == LDAP_NO_MEMORY || ReadDnText(text))
+            throw std::bad_alloc();
         return std::nullopt;
+    }
     DistinguishedName dn;
     for (LDAPRDN* rdn = parsed; rdn != nullptr && *rdn != nullptr; ++rdn) {
         Rdn values;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <exception>
+#include <new>
 
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/ldap_session.h"
@@ -15,9 +16,22 @@
 
 namespace {
 
+// The first exception that a thread throws sets up the thread's exception
+// state, which lives in this module's thread-local storage; under memory
+// pressure glibc could not allocate it then, and would end the process. It
+// is set up here, while there is memory, by one exception caught at once.
+void SetUpExceptionState()
+{
+    try {
+        throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void* OpenSession(const char* url)
 {
     const SigpipeBlock noSigpipe;
+    SetUpExceptionState();
     try {
         auto session = std::make_unique<LdapSession>();
         std::string problem;

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -236,15 +237,27 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
     const int sizeLimit = scope == LDAP_SCOPE_BASE ? 1 : 0;
     int result = LDAP_SUCCESS;
     bool expired = false;
+    bool outOfMemory = false;
     const auto search = [&] {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+        errno = 0;
         result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filter, requested.data(), 0, nullptr, nullptr,
                                    &searchLimit, sizeLimit, &answer);
+        // libldap takes an answer that it has no memory to read for a
+        // connection that is gone.
+        outOfMemory = result == LDAP_SERVER_DOWN && errno == ENOMEM;
         expired = deadline.Expired();
         if (answer != nullptr)
             keptIn.emplace_back(answer);
     };
+    const auto noMemory = [&] {
+        connected_ = false;
+        ReportProblem(settings_.url, SearchOf(dn) + "not enough memory for the server's answer");
+        return kClientNotEnoughMemory;
+    };
     search();
+    if (outOfMemory)
+        return noMemory();
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
         // The server closed the connection after an earlier read (an idle
         // time-out, a restart): it is made again, once, for this read.
@@ -252,6 +265,8 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
         if (const NWStatus status = connectAgain())
             return status;
         search();
+        if (outOfMemory)
+            return noMemory();
     }
     if (expired) {
         connected_ = false;

@@ -143,17 +143,21 @@ bool RefusesConfigurationFile(const std::string& file, std::string& problem)
     return true;
 }
 
-// Makes the library read its configuration in the folder that
-// MoveToReadingFolder goes to; false after `error` says why it could not
-// move, or `problem` why a file of the configuration is refused.
-bool ReadInReadingFolder(int& error, std::string& problem)
+// Makes the library read its configuration, these files among them, in the
+// folder that MoveToReadingFolder goes to; false after `error` says why it
+// could not move, or `problem` why a file of the configuration is refused.
+// On its usual path (a home folder to go to, no file refused) it allocates
+// nothing, so that the thread that it runs in never throws: a thread's first
+// exception needs memory for the thread's exception state, and glibc ends
+// the process where there is none.
+bool ReadInReadingFolder(const std::vector<std::string>& files, int& error, std::string& problem)
 {
     std::optional<SettingSetAside> userFile;
     if (!MoveToReadingFolder(userFile)) {
         error = errno;
         return false;
     }
-    for (const std::string& file : ConfigurationFiles()) {
+    for (const std::string& file : files) {
         if (RefusesConfigurationFile(file, problem))
             return false;
     }
@@ -166,13 +170,13 @@ bool ReadInReadingFolder(int& error, std::string& problem)
 // the program's own never moves: it could not come back to a folder that it
 // may not search, as the folder that sudo -u keeps. `ownFolder` is false when
 // the system refuses the thread a folder of its own (a container's rules).
-bool ReadInThreadOfItsOwn(bool& ownFolder, int& error, std::string& problem)
+bool ReadInThreadOfItsOwn(const std::vector<std::string>& files, bool& ownFolder, int& error, std::string& problem)
 {
     bool read = false;
     std::thread reader([&] {
         ownFolder = unshare(CLONE_FS) == 0;
         if (ownFolder)
-            read = ReadInReadingFolder(error, problem);
+            read = ReadInReadingFolder(files, error, problem);
         else
             error = errno;
     });
@@ -191,9 +195,10 @@ bool ReadLibraryConfiguration(std::string& problem)
         return false;
     }
     const std::string cannotRead = "cannot read the LDAP library's configuration from the home or the root folder: ";
+    const std::vector<std::string> files = ConfigurationFiles();
     bool ownFolder = false;
     int error = 0;
-    if (ReadInThreadOfItsOwn(ownFolder, error, problem))
+    if (ReadInThreadOfItsOwn(files, ownFolder, error, problem))
         return true;
     if (!problem.empty())
         return false;
@@ -207,7 +212,7 @@ bool ReadLibraryConfiguration(std::string& problem)
         problem = std::string("cannot keep hold of the working folder: ") + strerror(errno);
         return false;
     }
-    const bool read = ReadInReadingFolder(error, problem);
+    const bool read = ReadInReadingFolder(files, error, problem);
     const bool back = fchdir(workingFolder) == 0;
     close(workingFolder);
     if (!read && !problem.empty())

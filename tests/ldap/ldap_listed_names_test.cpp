@@ -6,9 +6,11 @@
 // terminal, one DN listed twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "nwclient/schema.h"
 #include "tests/ldap/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/scripted_ldap_server.h"
@@ -98,6 +100,62 @@ TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
         run.shortTimeouts = true;
         ExpectRun(RunAgainstLdap(run, Directory()), listing.output, 1, ClientErrorLine(server.Url(), listing.words));
         EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    }
+}
+
+// Memory that runs out during a listing: under every address-space limit
+// from about the least that the whole listing needs down by 1 MiB, in steps of
+// 8 KiB, the run ends with status 1 and -301, or with each object's report
+// line or "Not enough memory.", never with a signal, another status or a
+// line that blames the server.
+TEST_F(LdapListedNames, MemoryThatRunsOutDuringAListingIsNotEnoughMemory)
+{
+    if (KAVORINE_SANITIZED)
+        GTEST_SKIP() << "the sanitizers' allocator does not run under a small address-space limit";
+    std::string objects;
+    std::vector<std::string> names;
+    for (int index = 0; index < 450; ++index) {
+        names.push_back(".CN=App" + std::to_string(index) + ".OU=Apps.O=Acme");
+        objects += (index > 0 ? ", " : "") + JsonString(names.back()) + R"(: {"App:Caption": "T)"
+                   + std::string(2000, 'x') + "\"}";
+    }
+    LoadTree(objects);
+    std::vector<std::string> sorted = names;
+    std::ranges::sort(sorted, [](const std::string& left, const std::string& right) {
+        return LowerCase(left) < LowerCase(right);
+    });
+    LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, SharedServer().Setting("LDAP_URL")};
+    run.tlsOff = true;
+    const auto runUnder = [&](rlim_t limit) {
+        run.addressSpaceLimit = limit;
+        return RunAgainstLdap(run, Directory());
+    };
+    constexpr rlim_t kStep = 8 << 10;
+    rlim_t enough = rlim_t{16} << 20;
+    while (runUnder(enough).exitStatus != 0 && enough < (rlim_t{256} << 20))
+        enough += 64 * kStep;
+    ASSERT_EQ(runUnder(enough).exitStatus, 0) << "the listing does not run even under " << enough << " bytes";
+    for (rlim_t limit = enough; limit > enough - (rlim_t{1} << 20); limit -= kStep) {
+        SCOPED_TRACE("under " + std::to_string(limit) + " bytes");
+        const ProcessResult result = runUnder(limit);
+        ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus << result.standardError;
+        for (const char* blame : {"answered", "Can't contact", "Size limit"})
+            EXPECT_EQ(result.standardError.find(blame), std::string::npos) << result.standardError;
+        if (result.standardOutput == "\nError! *.OU=Apps.O=Acme- ListContainer returned -301.")
+            continue;
+        // Each object in the listing's order, reported or out of memory.
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at != std::string::npos;) {
+            const std::size_t next = result.standardOutput.find('\n', at + 1);
+            lines.push_back(result.standardOutput.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+            at = next;
+        }
+        ASSERT_EQ(lines.size(), sorted.size()) << result.standardOutput.substr(0, 300);
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            EXPECT_TRUE(lines[index] == sorted[index] + ",Title,T" + std::string(2000, 'x')
+                        || lines[index] == "Error! " + sorted[index] + "- Not enough memory.")
+                << lines[index].substr(0, 100);
+        }
     }
 }
 
