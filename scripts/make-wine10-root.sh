@@ -24,8 +24,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-# Whatever a cut-off run left mounted in the root is let go before the root
-# is removed or used: never remove a folder with the machine's /proc in it.
+# Whatever is mounted in the root on this machine (by an earlier version of
+# this script, or by hand) is let go before the root is removed or used:
+# never remove a folder with the machine's /proc in it.
 release_mounts() {
     local mounted
     [ -d "$root" ] || return 0
@@ -46,28 +47,28 @@ fi
 rm -rf "$root"
 mkdir -p "$folder"
 
+# Everything is mounted in a mount namespace of this script's own, private:
+# no mount reaches the machine's (where / is shared, as under systemd,
+# unmounting a bind mount of /dev could otherwise take the machine's
+# /dev/pts with it), and all go with the namespace when the steps end,
+# however they end.
 echo "make-wine10-root.sh: making a Debian 13 root with Wine 10 in $root"
-debootstrap --variant=minbase --include=ca-certificates trixie "$root" http://deb.debian.org/debian
-
-cat >"$root/usr/sbin/policy-rc.d" <<'EOF'
-#!/bin/sh
-# The Wine 10 root of KAVORINE's tests starts no service.
-exit 101
-EOF
-chmod 755 "$root/usr/sbin/policy-rc.d"
-printf '127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
-
-trap release_mounts EXIT
-mount --rbind /dev "$root/dev"
-mount -t proc proc "$root/proc"
-chroot "$root" dpkg --add-architecture i386
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    wine wine32:i386 wine64
-chroot "$root" apt-get clean
-chroot "$root" wine --version
-release_mounts
-trap - EXIT
+# shellcheck disable=SC2016  # expanded by the shell in the namespace
+unshare --mount --propagation private -- bash -euc '
+    root=$1
+    debootstrap --variant=minbase --include=ca-certificates trixie "$root" http://deb.debian.org/debian
+    printf "%s\n" "#!/bin/sh" "# The Wine 10 root of the tests of KAVORINE starts no service." "exit 101" \
+        >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    printf "127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n" >"$root/etc/hosts"
+    mount --rbind /dev "$root/dev"
+    mount -t proc proc "$root/proc"
+    chroot "$root" dpkg --add-architecture i386
+    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        wine wine32:i386 wine64
+    chroot "$root" apt-get clean
+    chroot "$root" wine --version' bash "$root"
 
 # Wine 10 keeps its server's socket in /run/user/UID and fails without it.
 mkdir -p -m 700 "$root/run/user/0"
