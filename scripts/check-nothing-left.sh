@@ -53,17 +53,19 @@ before)
     home_entries >"$2.home"
     ;;
 after)
+    # A Wine server ends 3 seconds after its last program, and what it
+    # keeps in TMPDIR with it: it is waited for first.
+    for _ in $(seq 15); do
+        pgrep '^wineserver' >/dev/null || break
+        sleep 1
+    done
+    ! pgrep -a '^wineserver' || fail "a Wine server runs"
     left=$(tmp_entries | LC_ALL=C comm -13 "$2" -)
     [ -z "$left" ] || fail "left in /tmp: $(tr '\n' ' ' <<<"$left")"
     left=$(home_entries | LC_ALL=C comm -13 "$2.home" -)
     [ -z "$left" ] || fail "left in ~/.local/share: $(tr '\n' ' ' <<<"$left")"
     running=$(slapd_processes)
     [ -z "$running" ] || fail "slapd runs, process $(tr '\n' ' ' <<<"$running")"
-    for _ in $(seq 15); do
-        pgrep '^wineserver' >/dev/null || break
-        sleep 1
-    done
-    ! pgrep -a '^wineserver' || fail "a Wine server runs"
     build=$(realpath "$(dirname "$0")/..")/build/
     mounted=$(findmnt -rn -o TARGET | grep -F "$build" || true)
     [ -z "$mounted" ] || fail "mounted in the build folder: $(tr '\n' ' ' <<<"$mounted")"
