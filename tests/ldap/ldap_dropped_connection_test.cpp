@@ -89,9 +89,7 @@ TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
 {
     PrivateSlapd server(Directory() / "slapd", true);
     server.Load(KAVORINE_SAMPLE_TREE);
-    const std::filesystem::path idle = Directory() / "idle-timeout.ldif";
-    std::ofstream(idle) << "dn: cn=config\nchangetype: modify\nreplace: olcIdleTimeout\nolcIdleTimeout: 1\n";
-    server.Modify(idle.string());
+    server.CloseIdleConnections(1);
     const std::string first = ".CN=WordPro.OU=Apps.O=Acme";
     const std::string second = ".CN=Mail.OU=Apps.O=Acme";
     const std::string reports = "\n" + first + ",Title,Word Processor\n" + second + ",Title,Mail";

@@ -81,6 +81,16 @@ void PrivateSlapd::Modify(const std::string& changesPath)
         throw std::runtime_error("the changes " + changesPath + " were not applied: " + modified.standardError);
 }
 
+void PrivateSlapd::CloseIdleConnections(int seconds)
+{
+    const std::filesystem::path changes = directory_ / "idle-timeout.ldif";
+    std::ofstream(changes) << "dn: cn=config\nchangetype: modify\nreplace: olcIdleTimeout\nolcIdleTimeout: "
+                           << seconds << "\n";
+    const ProcessResult modified = Launch({"modify", directory_.string(), changes.string()});
+    if (modified.exitStatus != 0)
+        throw std::runtime_error("the idle time-out was not set: " + modified.standardError);
+}
+
 const std::string& PrivateSlapd::Setting(const std::string& name) const
 {
     const auto setting = settings_.find(name);

@@ -36,6 +36,10 @@ public:
     // loads its tree whatever it holds.
     void Modify(const std::string& changesPath);
 
+    // Makes the server close a connection that has been idle for that many
+    // seconds (olcIdleTimeout).
+    void CloseIdleConnections(int seconds);
+
     // What the launcher says of the server: LDAP_URL, LDAPS_URL, LDAP_PORT,
     // CA_FILE, OTHER_CA_FILE, CERT_FILE, KEY_FILE, USER_DN,
     // USER_PASSWORD_FILE, ...

@@ -109,6 +109,23 @@ protected:
         return RunUnderWineWith(kHelper, arguments, Directory().string(), {}, kSecondsAllowed);
     }
 
+    // A bound read of the shared server over StartTLS and over ldaps, with
+    // NWHOST_TLS as it comes (on): the certificate checked.
+    struct CheckedTlsRun {
+        std::string url;
+        std::string doing;  // the step that a refusal names
+        std::vector<std::string> settings;
+    };
+    static std::vector<CheckedTlsRun> CheckedTlsRuns()
+    {
+        std::vector<CheckedTlsRun> runs = {{Url(), "StartTLS", {}}, {TlsUrl(), "TLS connection", {}}};
+        for (CheckedTlsRun& run : runs) {
+            run.settings = BoundSettings(run.url);
+            run.settings.erase(run.settings.begin() + 1);  // NWHOST_TLS=unverified
+        }
+        return runs;
+    }
+
     // Whether this lane's WLDAP32 takes the client's certificate check, as
     // LDAPHELP finds out: where it does, the check runs for real.
     bool TakesCertificateCheck()
@@ -266,16 +283,10 @@ TEST_F(WineLdap, TlsIsCheckedOrRefusedUnlessChosen)
     PrivateSlapd& server = SharedServer();
     server.Load(KAVORINE_SAMPLE_TREE);
     const bool checked = TakesCertificateCheck();
-    const struct {
-        std::string url;
-        std::string doing;
-    } urls[] = {{Url(), "StartTLS"}, {TlsUrl(), "TLS connection"}};
-    for (const auto& tls : urls) {
+    for (const CheckedTlsRun& tls : CheckedTlsRuns()) {
         SCOPED_TRACE(tls.url);
-        std::vector<std::string> settings = BoundSettings(tls.url);
-        settings.erase(settings.begin() + 1);  // NWHOST_TLS as it comes: on
         std::size_t logged = server.LogSize();
-        ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReadUnreachable), 1,
+        ExpectRun(RunWine(kBoundArguments, tls.settings), WindowsLines(kBoundReadUnreachable), 1,
                   ClientLine(tls.url, tls.doing + ": "
                                           + (checked ? "the server's certificate was refused: it is not signed by a "
                                                        "CA that the Windows user trusts"
@@ -347,14 +358,9 @@ TEST_F(WineLdap, AConnectionWhoseCertificateWasNeverCheckedIsNotUsed)
     std::filesystem::remove(folder / "wldap32.dll");
     std::filesystem::copy_file(KAVORINE_WINDOWS_BUILD_DIR "/test-programs/standin-wldap32/wldap32.dll",
                                folder / "wldap32.dll");
-    const struct {
-        std::string url;
-        std::string doing;
-    } urls[] = {{Url(), "StartTLS"}, {TlsUrl(), "TLS connection"}};
-    for (const auto& tls : urls) {
+    for (const CheckedTlsRun& tls : CheckedTlsRuns()) {
         SCOPED_TRACE(tls.url);
-        std::vector<std::string> settings = BoundSettings(tls.url);
-        settings.erase(settings.begin() + 1);  // NWHOST_TLS as it comes: on
+        std::vector<std::string> settings = tls.settings;
         settings.push_back("WINEPREFIX=" + prefix.string());
         settings.push_back("WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d;wldap32=n");
         ExpectRun(RunWine(kBoundArguments, settings), WindowsLines(kBoundReadUnreachable), 1,
@@ -544,9 +550,7 @@ TEST_F(WineLdap, ServerThatClosesIdleConnections)
 {
     PrivateSlapd server(Directory() / "slapd", true);
     server.Load(KAVORINE_SAMPLE_TREE);
-    const std::filesystem::path idle = Directory() / "idle-timeout.ldif";
-    std::ofstream(idle) << "dn: cn=config\nchangetype: modify\nreplace: olcIdleTimeout\nolcIdleTimeout: 1\n";
-    server.Modify(idle.string());
+    server.CloseIdleConnections(1);
     const std::string first = ".CN=WordPro.OU=Apps.O=Acme";
     const std::string second = ".CN=Mail.OU=Apps.O=Acme";
     const std::string url = server.Setting("LDAP_URL");
