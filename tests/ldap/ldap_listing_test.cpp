@@ -429,7 +429,7 @@ TEST_F(LdapListingStandIn, AListingThatWouldHoldMoreThanTheBoundEnds)
 // A container larger than the server's size limit for one search is listed
 // whole, page by page, where the server pages (slapd, its paged searches
 // without a total limit); its subtree as well.
-TEST_F(LdapListing, AContainerLargerThanTheServersSizeLimitIsListedInPages)
+TEST_F(LdapListing, PagesPastTheSizeLimit)
 {
     PrivateSlapd server(Directory() / "slapd", true);
     std::string objects;
