@@ -182,7 +182,8 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
 // The container form: the client lists the container's objects together
 // with their values, and each one is read, reported and written out in the
 // listing's order, until standard output fails. `pattern` ("*." and the
-// container's name) names the listing in its messages.
+// container's name, or "**." for the container's subtree) names the listing
+// in its messages.
 int ReportEachObjectOfTheContainer(const ClientOperations& client, const DirectoryContext& context,
                                    const char* pattern, char* attributeName, const AttributeSlots& requested,
                                    AttributeSlots& slots, StandardOutput& output)
@@ -191,7 +192,8 @@ int ReportEachObjectOfTheContainer(const ClientOperations& client, const Directo
         std::printf("\nError! %s- This NetWare client cannot list a container.", pattern);
         return 1;
     }
-    const char* const containerName = pattern + 2;
+    // The subtree's listing keeps one "*." before the container's name.
+    const char* const containerName = std::strncmp(pattern, "**.", 3) == 0 ? pattern + 1 : pattern + 2;
 
     int status = 0;
     std::int32_t iterationHandle = kNoMoreIterations;
@@ -264,7 +266,7 @@ int RunCommandLine(int argc, const char* const* argv, const ClientOperations& cl
         if (std::strcmp(objectName, "-") == 0)
             status = ReportEachNamedObject(client, context, objectName, attributeName, requested, names, slots,
                                            output);
-        else if (std::strncmp(objectName, "*.", 2) == 0)
+        else if (std::strncmp(objectName, "*.", 2) == 0 || std::strncmp(objectName, "**.", 3) == 0)
             status = ReportEachObjectOfTheContainer(client, context, objectName, attributeName, requested, slots,
                                                     output);
         else if (ReportObject(client, context, objectName, attributeName, requested, slots) != kObjectRead)

@@ -22,7 +22,8 @@ public:
     virtual NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) = 0;
 
     // The complete names of the Application objects directly in the named
-    // container (a leading dot, every part typed in upper case:
+    // container, or at any depth below it for a subtree (the container's own
+    // object never among them) (a leading dot, every part typed in upper case:
     // ".CN=WordPro.OU=Apps.O=Acme"), in no particular order, each object with
     // its values of the listed attributes kept, so that a Find of a listed
     // name with those attributes that follows needs nothing more from where
@@ -30,7 +31,7 @@ public:
     // name for each object that has no name the source can give. Or the
     // status that says why there are none (-601 when there is no such
     // container). An empty container is a success without names.
-    virtual NWStatus List(const char* container, std::span<const std::size_t> attributes,
+    virtual NWStatus List(const char* container, bool subtree, std::span<const std::size_t> attributes,
                           std::vector<std::string>& names) = 0;
 };
 

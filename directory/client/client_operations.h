@@ -32,6 +32,8 @@ inline constexpr std::int32_t kNoMoreIterations = -1;
 inline constexpr std::uint32_t kObjectNameSize = 260;
 // A listed object whose name does not fit in kObjectNameSize bytes.
 inline constexpr NWStatus kListedNameTooLong = -649;
+// What begins the container name of a listing of the container's subtree.
+inline constexpr const char* kSubtreeListing = "*.";
 // A listed object that has no name the client can give.
 inline constexpr NWStatus kListedNameUnreadable = -610;
 
@@ -96,7 +98,9 @@ struct ClientOperations {
     // container holds none, and sets *iterationHandle, to kNoMoreIterations
     // once no object is left. kListedNameTooLong is an object whose name does
     // not fit, kListedNameUnreadable one that has no name the client can give:
-    // each is passed over, and the listing goes on.
+    // each is passed over, and the listing goes on. A container name that
+    // begins with kSubtreeListing lists the subtree of the container whose
+    // name follows it: the Application objects at any depth below it.
     NWStatus(NWAPI* ListContainer)(NWContextHandle context, const char* containerName, NWBuffer request,
                                    std::int32_t* iterationHandle, char* objectName);
 

@@ -99,6 +99,11 @@ bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& co
     return entry.size() == container.size() + 1 && EndsWith(entry, container);
 }
 
+bool IsBelow(const DistinguishedName& entry, const DistinguishedName& container)
+{
+    return entry.size() > container.size() && EndsWith(entry, container);
+}
+
 std::uint64_t DnFingerprint(const DistinguishedName& dn)
 {
     Fingerprint fingerprint;

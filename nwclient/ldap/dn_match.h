@@ -19,6 +19,10 @@ bool SameDn(std::string_view left, std::string_view right);
 // the others those of the container as SameDn compares them.
 bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container);
 
+// True when the entry's DN is below the container's at any depth: more RDNs,
+// the last of them those of the container as SameDn compares them.
+bool IsBelow(const DistinguishedName& entry, const DistinguishedName& container);
+
 // A fingerprint of the DN as SameDn compares it: DNs that SameDn finds the
 // same have the same fingerprint; any two others have the same one only by a
 // chance of about one in 2^64.

@@ -58,12 +58,13 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
     }
 }
 
-std::int32_t ListContainer(void* session, const char* containerName, const std::size_t* attributes, std::size_t count,
-                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+std::int32_t ListContainer(void* session, const char* containerName, int subtree, const std::size_t* attributes,
+                           std::size_t count, LdapEntrySink entrySink, LdapValueSink sink, void* listing)
 {
     const SigpipeBlock noSigpipe;
     try {
-        return static_cast<LdapSession*>(session)->List(containerName, {attributes, count}, entrySink, sink, listing);
+        return static_cast<LdapSession*>(session)->List(containerName, subtree != 0, {attributes, count}, entrySink, sink,
+                                                      listing);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "NetWare host client: cannot list %s: %s\n", containerName, error.what());
         return kClientNotEnoughMemory;

@@ -33,14 +33,17 @@ struct LdapModule {
     std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                          LdapValueSink sink, void* object);
 
-    // Lists the Application objects directly in the container with one
-    // one-level search: gives each one's complete NDS name to the entry sink,
+    // Lists the Application objects directly in the container (one-level
+    // searches), or at any depth below it when `subtree` is not 0 (subtree
+    // searches, the container's own entry not listed), in pages of
+    // kListingPageSize where the server pages: gives each one's complete NDS
+    // name to the entry sink,
     // then its values of the listed attributes (indices into kSchema) to the
     // value sink, for the object that the entry sink gave back, in the
     // server's order. An entry that has no NDS name is given without one. Returns 0
     // (also for an empty container) or an nwclient status, after one line on
     // standard error: -601 when there is no such container.
-    std::int32_t (*list)(void* session, const char* containerName, const std::size_t* attributes,
+    std::int32_t (*list)(void* session, const char* containerName, int subtree, const std::size_t* attributes,
                          std::size_t count, LdapEntrySink entrySink, LdapValueSink sink, void* listing);
 
     void (*close)(void* session);

@@ -97,11 +97,11 @@ public:
         }
     }
 
-    NWStatus List(const char* container, std::span<const std::size_t> attributes,
+    NWStatus List(const char* container, bool subtree, std::span<const std::size_t> attributes,
                   std::vector<std::string>& names) override
     {
         try {
-            return ListObjects(container, attributes, names);
+            return ListObjects(container, subtree, attributes, names);
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
             return kClientNotEnoughMemory;
@@ -140,13 +140,13 @@ private:
     }
 
     // The listed objects are kept, each with the attributes asked for.
-    NWStatus ListObjects(const char* container, std::span<const std::size_t> attributes,
+    NWStatus ListObjects(const char* container, bool subtree, std::span<const std::size_t> attributes,
                          std::vector<std::string>& names)
     {
         names.clear();
         Listing listing;
         listing.attributes = Sorted(attributes);
-        const NWStatus status = module_.list(session_, container, listing.attributes.data(),
+        const NWStatus status = module_.list(session_, container, subtree ? 1 : 0, listing.attributes.data(),
                                              listing.attributes.size(), TakeEntry, TakeValue, &listing);
         if (status != kClientSuccess)
             return status;

@@ -23,11 +23,11 @@ public:
     virtual NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                           void* object) = 0;
 
-    // Lists the container's Application objects, each one's complete NDS
-    // name to the entry sink and its values of the attributes to `sink`; 0
-    // or the status, after one line on standard error. The values stay in
-    // the session's keeping.
-    virtual NWStatus List(const char* containerName, std::span<const std::size_t> attributes,
+    // Lists the container's Application objects (those at any depth below
+    // it for a subtree), each one's complete NDS name to the entry sink and
+    // its values of the attributes to `sink`; 0 or the status, after one line
+    // on standard error. The values stay in the session's keeping.
+    virtual NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
                           LdapEntrySink entrySink, LdapValueSink sink, void* listing) = 0;
 
 protected:

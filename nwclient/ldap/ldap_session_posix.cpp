@@ -12,6 +12,7 @@
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/deadline.h"
+#include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
 
@@ -140,6 +141,21 @@ NWStatus LdapSession::Connect()
     return failure.status;
 }
 
+void LdapSession::Disconnect()
+{
+    if (ldap_ != nullptr) {
+        ldap_unbind_ext_s(ldap_, nullptr, nullptr);
+        ldap_ = nullptr;
+    }
+    connected_ = false;
+}
+
+NWStatus LdapSession::ConnectAgain()
+{
+    Disconnect();
+    return Connect();
+}
+
 LdapSession::Failure LdapSession::CheckProtection() const
 {
     switch (settings_.transport) {
@@ -200,23 +216,22 @@ LdapSession::Failure LdapSession::ProtectAndBind()
     return {};
 }
 
+NWStatus LdapSession::NoMemoryForTheAnswer(const std::string& dn)
+{
+    connected_ = false;  // what the connection holds is not known
+    ReportProblem(settings_.url, SearchOf(dn) + "not enough memory for the server's answer");
+    return kClientNotEnoughMemory;
+}
+
 NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
                              LDAPMessage*& answer, Answers& keptIn)
 {
     answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
-    const auto connectAgain = [this] {
-        if (ldap_ != nullptr) {
-            ldap_unbind_ext_s(ldap_, nullptr, nullptr);
-            ldap_ = nullptr;
-        }
-        connected_ = false;
-        return Connect();
-    };
     bool madeForThisRead = false;
     if (!connected_ || CheckProtection().status != kClientSuccess) {
-        if (const NWStatus status = connectAgain())
+        if (const NWStatus status = ConnectAgain())
             return status;
         madeForThisRead = true;
     }
@@ -250,23 +265,18 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
         if (answer != nullptr)
             keptIn.emplace_back(answer);
     };
-    const auto noMemory = [&] {
-        connected_ = false;
-        ReportProblem(settings_.url, SearchOf(dn) + "not enough memory for the server's answer");
-        return kClientNotEnoughMemory;
-    };
     search();
     if (outOfMemory)
-        return noMemory();
+        return NoMemoryForTheAnswer(dn);
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
         // The server closed the connection after an earlier read (an idle
         // time-out, a restart): it is made again, once, for this read.
         answer = nullptr;
-        if (const NWStatus status = connectAgain())
+        if (const NWStatus status = ConnectAgain())
             return status;
         search();
         if (outOfMemory)
-            return noMemory();
+            return NoMemoryForTheAnswer(dn);
     }
     if (expired) {
         connected_ = false;
@@ -308,41 +318,192 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         return gotDn;
     if (const NWStatus status = CheckEntryDn(settings_.url, *dn, entryDn))
         return status;
-    return GiveValues(*dn, entry, reader, names, attributes, sink, object);
+    std::size_t bytes = 0;
+    return GiveValues(*dn, entry, reader, names, attributes, sink, object, bytes);
 }
 
-NWStatus LdapSession::List(const char* containerName, std::span<const std::size_t> attributes,
+NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
                            LdapEntrySink entrySink, LdapValueSink sink, void* listing)
 {
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
     std::vector<std::string> names = LdapAttributeNames(attributes);
-    LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, kApplications, names, answer, listingAnswers_))
-        return status;
-    ListedDns listed;
-    for (LDAPMessage* entry = ldap_first_entry(ldap_, answer); entry != nullptr;
-         entry = ldap_next_entry(ldap_, entry)) {
-        BerElement* reader = nullptr;
-        std::string entryDn;
-        const NWStatus gotDn = EntryDn(*dn, entry, reader, entryDn);
-        const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
-        if (gotDn != kClientSuccess)
-            return gotDn;
-        std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, listed, name))
+    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+    std::string noAttribute = LDAP_NO_ATTRS;
+    std::vector<char*> requested;
+    for (std::string& name : names)
+        requested.push_back(name.data());
+    if (requested.empty())
+        requested.push_back(noAttribute.data());
+    requested.push_back(nullptr);
+
+    // A connection that is gone, or not protected as it must be, is made
+    // again: libldap would make a plain one on its own for the search.
+    bool madeForThisListing = false;
+    if (!connected_ || CheckProtection().status != kClientSuccess) {
+        if (const NWStatus status = ConnectAgain())
             return status;
-        if (!name) {
-            entrySink(listing, nullptr, 0);
+        madeForThisListing = true;
+    }
+    const ListingSinks sinks{attributes, names, entrySink, sink, listing};
+    ListingProgress progress;
+    for (bool firstPage = true;; firstPage = false) {
+        std::optional<NWStatus> status =
+            ListPage(*dn, subtree, requested.data(), sinks, progress, firstPage && !madeForThisListing);
+        if (!status) {
+            // The server closed the connection after an earlier read (an
+            // idle time-out, a restart): it is made again, once, for this
+            // listing.
+            if (const NWStatus connected = ConnectAgain())
+                return connected;
+            status = ListPage(*dn, subtree, requested.data(), sinks, progress, false);
+        }
+        if (*status != kClientSuccess || progress.cookie.empty())
+            return *status;
+    }
+}
+
+std::optional<NWStatus> LdapSession::ListPage(const std::string& dn, bool subtree, char** requested,
+                                              const ListingSinks& sinks, ListingProgress& progress, bool mayAgain)
+{
+    // The paged results control, not critical: a server that does not page
+    // answers the search whole, without the control in its result.
+    berval cookie{static_cast<ber_len_t>(progress.cookie.size()), progress.cookie.data()};
+    LDAPControl* page = nullptr;
+    if (const int made = ldap_create_page_control(ldap_, kListingPageSize, progress.cookie.empty() ? nullptr : &cookie,
+                                                  0, &page);
+        made != LDAP_SUCCESS) {
+        ReportProblem(settings_.url, SearchOf(dn) + Words(made));
+        return StatusOfLdapResult(made);
+    }
+    const std::unique_ptr<LDAPControl, decltype(&ldap_control_free)> pageKept(page, ldap_control_free);
+    LDAPControl* controls[] = {page, nullptr};
+    progress.cookie.clear();
+
+    // The operation's bound in whole seconds, which the server is told as
+    // well, for each page.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
+    const struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
+    const auto words = [this](int code) { return Words(code); };
+    SearchOutcome outcome;
+    bool answered = false;
+    int id = -1;
+    const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+    const auto failed = [&](int result) -> std::optional<NWStatus> {
+        // libldap takes an answer that it has no memory to read for a
+        // connection that is gone.
+        if (result == LDAP_SERVER_DOWN && errno == ENOMEM)
+            return NoMemoryForTheAnswer(dn);
+        if (id >= 0 && result != LDAP_SERVER_DOWN)
+            Disconnect();
+        if (deadline.Expired()) {
+            connected_ = false;
+            ReportProblem(settings_.url, SearchOf(dn) + "no answer in time");
+            return kClientTransportFailure;
+        }
+        if (result == LDAP_SERVER_DOWN) {
+            connected_ = false;
+            if (mayAgain && !answered)
+                return std::nullopt;
+        }
+        outcome.result = result;
+        return CheckSearchResult(settings_.url, dn, outcome, words);
+    };
+    const int scope = subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
+    struct timeval limit = searchLimit;
+    errno = 0;
+    if (const int sent = ldap_search_ext(ldap_, dn.c_str(), scope, kApplications, requested, 0, controls, nullptr,
+                                         &limit, 0, &id);
+        sent != LDAP_SUCCESS)
+        return failed(sent);
+
+    // Each entry is taken as it comes, so that the listing's measure bounds
+    // what the client holds, however many entries a server sends.
+    for (;;) {
+        LDAPMessage* message = nullptr;
+        struct timeval wait = searchLimit;
+        errno = 0;
+        const int type = ldap_result(ldap_, id, LDAP_MSG_ONE, &wait, &message);
+        if (type <= 0) {
+            ldap_msgfree(message);
+            int result = LDAP_TIMEOUT;
+            if (type < 0)
+                ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
+            return failed(result);
+        }
+        answered = true;
+        if (type == LDAP_RES_SEARCH_ENTRY) {
+            listingAnswers_.emplace_back(message);  // its values are handed out uncopied
+            if (const NWStatus status = TakeListedEntry(dn, subtree, message, sinks, progress)) {
+                Disconnect();
+                return status;
+            }
             continue;
         }
-        void* object = entrySink(listing, name->data(), name->size());
-        if (object == nullptr)
-            continue;
-        if (const NWStatus status = GiveValues(*dn, entry, reader, names, attributes, sink, object))
+        const std::unique_ptr<LDAPMessage, AnswerFree> kept(message);
+        if (type == LDAP_RES_SEARCH_REFERENCE) {
+            outcome.referred = true;
+            outcome.referredUrls = ReferredUrls(ldap_, message);
+            Disconnect();
+            return CheckSearchResult(settings_.url, dn, outcome, words);
+        }
+        if (type != LDAP_RES_SEARCH_RESULT)
+            continue;  // an intermediate response, of no meaning here
+        int result = LDAP_SUCCESS;
+        LDAPControl** given = nullptr;
+        if (const int parsed = ldap_parse_result(ldap_, message, &result, nullptr, nullptr, nullptr, &given, 0);
+            parsed != LDAP_SUCCESS)
+            result = parsed;
+        const std::unique_ptr<LDAPControl*, decltype(&ldap_controls_free)> givenKept(given, ldap_controls_free);
+        outcome.result = result;
+        outcome.referred = result == LDAP_REFERRAL;
+        if (outcome.referred)
+            outcome.referredUrls = ReferredUrls(ldap_, message);
+        if (const NWStatus status = CheckSearchResult(settings_.url, dn, outcome, words))
             return status;
+        // A result without the paged results control is the last page (a
+        // server that does not page: the whole listing).
+        if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr)) {
+            ber_int_t estimate = 0;
+            berval next{};
+            if (ldap_parse_pageresponse_control(ldap_, response, &estimate, &next) == LDAP_SUCCESS) {
+                progress.cookie.assign(next.bv_val != nullptr ? next.bv_val : "", next.bv_len);
+                ber_memfree(next.bv_val);
+            }
+        }
+        // Each page counts as an entry, so that a server that pages without
+        // end meets the bound as well.
+        if (!progress.measure.Take(progress.cookie.size()))
+            return ListingTooLarge(settings_.url, dn);
+        return kClientSuccess;
     }
+}
+
+NWStatus LdapSession::TakeListedEntry(const std::string& dn, bool subtree, LDAPMessage* entry,
+                                      const ListingSinks& sinks, ListingProgress& progress)
+{
+    BerElement* reader = nullptr;
+    std::string entryDn;
+    const NWStatus gotDn = EntryDn(dn, entry, reader, entryDn);
+    const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+    if (gotDn != kClientSuccess)
+        return gotDn;
+    void* object = nullptr;
+    // A subtree search answers with the container's own entry too, when it
+    // is an Application object: it is not listed.
+    if (!subtree || !SameDn(entryDn, dn)) {
+        std::optional<std::string> name;
+        if (const NWStatus status = ListedEntryName(settings_.url, dn, entryDn, subtree, progress.listed, name))
+            return status;
+        object = sinks.entrySink(sinks.listing, name ? name->data() : nullptr, name ? name->size() : 0);
+    }
+    std::size_t bytes = entryDn.size();
+    if (const NWStatus status =
+            GiveValues(dn, entry, reader, sinks.names, sinks.attributes, sinks.sink, object, bytes))
+        return status;
+    if (!progress.measure.Take(bytes))
+        return ListingTooLarge(settings_.url, dn);
     return kClientSuccess;
 }
 
@@ -360,7 +521,7 @@ NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElem
 
 NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
                                  const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                                 LdapValueSink sink, void* object)
+                                 LdapValueSink sink, void* object, std::size_t& bytes)
 {
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
@@ -374,8 +535,11 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerE
         }
         if (name.bv_val == nullptr)
             return kClientSuccess;  // the end of the attributes
+        bytes += name.bv_len;
+        for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
+            bytes += value->bv_len;
         const std::optional<std::string_view> plainName = PlainAttributeName({name.bv_val, name.bv_len});
-        for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
+        for (std::size_t index = 0; object != nullptr && plainName && index < attributes.size(); ++index) {
             if (!EqualIgnoringCase(*plainName, names[index]))
                 continue;
             for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)

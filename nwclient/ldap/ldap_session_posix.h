@@ -1,7 +1,8 @@
 // One LDAP server as nwclient reads it: connected on the first read,
 // protected as the settings say, bound as the user or anonymous, each
-// object read with one base-scope search and each container listed with one
-// one-level search.
+// object read with one base-scope search and each container listed with
+// one-level searches (subtree searches for a subtree), a page of
+// kListingPageSize entries each where the server pages.
 #pragma once
 
 #include <ldap.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/tls_failure.h"
 
 class LdapSession : public LdapSessionBase {
@@ -26,8 +29,8 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
-    NWStatus List(const char* containerName, std::span<const std::size_t> attributes, LdapEntrySink entrySink,
-                  LdapValueSink sink, void* listing) override;
+    NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
+                  LdapEntrySink entrySink, LdapValueSink sink, void* listing) override;
 
 private:
     struct AnswerFree {
@@ -44,10 +47,19 @@ private:
     };
 
     NWStatus Connect();
+    // A connection made anew, the one there was (if any) closed.
+    NWStatus ConnectAgain();
+    // The connection closed (unbound). A listing that ends before the
+    // server's last answer closes it: what the server still sends is never
+    // read, and a read that follows makes another.
+    void Disconnect();
     Failure ProtectAndBind();
     // The connection that was made is protected as the settings demand: by
     // TLS for ldaps:// and StartTLS, a local socket for ldapi://.
     Failure CheckProtection() const;
+    // The end of a search whose answer libldap had no memory to read (it
+    // takes it for a connection that is gone): the line, and -301.
+    NWStatus NoMemoryForTheAnswer(const std::string& dn);
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
     // The search from `dn` (a base search, or a listing one level below it)
@@ -58,14 +70,38 @@ private:
     // after the line that says what came back.
     NWStatus Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
                     LDAPMessage*& answer, Answers& keptIn);
+    // What one listing has taken so far, from page to page.
+    struct ListingProgress {
+        ListedDns listed;
+        ListingMeasure measure;
+        std::string cookie;  // the server's, for the next page; empty after the last
+    };
+    struct ListingSinks {
+        std::span<const std::size_t> attributes;
+        const std::vector<std::string>& names;  // the attributes' LDAP names
+        LdapEntrySink entrySink;
+        LdapValueSink sink;
+        void* listing;
+    };
+    // One page of the listing of `dn`, its entries taken one by one as they
+    // come: 0 or the status after the line; nothing, without a line, when
+    // `mayAgain` and the connection was found lost before any answer.
+    std::optional<NWStatus> ListPage(const std::string& dn, bool subtree, char** requested,
+                                     const ListingSinks& sinks, ListingProgress& progress, bool mayAgain);
+    // An entry of the listing given to the sinks and measured; 0 or the
+    // status after the line.
+    NWStatus TakeListedEntry(const std::string& dn, bool subtree, LDAPMessage* entry, const ListingSinks& sinks,
+                             ListingProgress& progress);
     // The DN of an entry of the search from `dn`, and the reader of its
     // attributes, which the caller frees; 0 or the status.
     NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
     // The entry's values of the attributes asked for (by these LDAP names),
-    // read on from the reader and given to the sink; 0 or the status.
+    // read on from the reader and given to the sink (to none when `object`
+    // is null); 0 or the status. `bytes` grows by the sizes of every
+    // attribute's name and values.
     NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
                         const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                        LdapValueSink sink, void* object);
+                        LdapValueSink sink, void* object, std::size_t& bytes);
     // The words for a TLS set-up that ended with the result: why it failed,
     // when the library noted why, else the result's words.
     std::string TlsWords(const TlsNotes& notes, int result) const;

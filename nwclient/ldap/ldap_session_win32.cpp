@@ -11,6 +11,7 @@
 #include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/bounded_call_win32.h"
 #include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/secret.h"
@@ -482,7 +483,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     return kClientSuccess;
 }
 
-NWStatus LdapSession::List(const char* containerName, std::span<const std::size_t> attributes,
+NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
                            LdapEntrySink entrySink, LdapValueSink sink, void* listing)
 {
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
@@ -490,14 +491,20 @@ NWStatus LdapSession::List(const char* containerName, std::span<const std::size_
         return kClientIllegalName;
     const std::vector<std::string> names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_ONELEVEL, L"(objectClass=appApplication)", names, answer, listings_))
+    if (const NWStatus status = Search(*dn, subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL,
+                                       L"(objectClass=appApplication)", names, answer, listings_))
         return status;
     LDAP* ldap = connection_->ldap;
     ListedDns listed;
     for (LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer); entry != nullptr;
          entry = wldap32_->ldap_next_entry(ldap, entry)) {
+        const std::string entryDn = EntryDn(entry);
+        // A subtree search answers with the container's own entry too, when
+        // it is an Application object: it is not listed.
+        if (subtree && SameDn(entryDn, *dn))
+            continue;
         std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), listed, name))
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, subtree, listed, name))
             return status;
         if (!name) {
             entrySink(listing, nullptr, 0);

@@ -26,8 +26,8 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
-    NWStatus List(const char* containerName, std::span<const std::size_t> attributes, LdapEntrySink entrySink,
-                  LdapValueSink sink, void* listing) override;
+    NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
+                  LdapEntrySink entrySink, LdapValueSink sink, void* listing) override;
 
 private:
     // Answers and values whose values were handed out, uncopied.

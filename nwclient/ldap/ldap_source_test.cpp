@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "nwclient/ldap/ldap_settings.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/shown_text.h"
 #include "nwclient/ldap/sigpipe_block.h"
 #include "nwclient/ldap/tls_failure.h"
@@ -256,28 +258,64 @@ TEST(DistinguishedNames, BecomeCompleteNdsNames)
     }
 }
 
-TEST(DistinguishedNames, DirectlyUnderAContainer)
+TEST(DistinguishedNames, DirectlyUnderAContainerAndBelowIt)
 {
     struct Case {
         const char* entry;
         const char* container;
         bool directlyUnder;
+        bool below;  // at any depth
     };
     const Case cases[] = {
-        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", true},
-        {"cn=WordPro,OU=apps , o=ACME", "ou=Apps,o=Acme", true},
-        {"cn=WordPro,o=Acme", "o=Acme", true},
-        {"o=Acme", "", true},
-        {"cn=WordPro,ou=Deep,ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
-        {"ou=Apps,o=Acme", "ou=Apps,o=Acme", false},
-        {"o=Acme", "ou=Apps,o=Acme", false},
-        {"cn=WordPro,ou=Other,o=Acme", "ou=Apps,o=Acme", false},
-        {"cn=WordPro,o=Apps,o=Acme", "ou=Apps,o=Acme", false},
-        {"cn=WordPro,ou=Apps,o=Acme,o=More", "ou=Apps,o=Acme", false},
+        {"cn=WordPro,ou=Apps,o=Acme", "ou=Apps,o=Acme", true, true},
+        {"cn=WordPro,OU=apps , o=ACME", "ou=Apps,o=Acme", true, true},
+        {"cn=WordPro,o=Acme", "o=Acme", true, true},
+        {"o=Acme", "", true, true},
+        {"cn=WordPro,ou=Deep,ou=Apps,o=Acme", "ou=Apps,o=Acme", false, true},
+        {"cn=WordPro,ou=Deeper,OU=deep,ou=Apps,o=Acme", "ou=Apps,o=Acme", false, true},
+        {"cn=WordPro,ou=Apps,o=Acme", "", false, true},
+        {"ou=Apps,o=Acme", "ou=Apps,o=Acme", false, false},
+        {"o=Acme", "ou=Apps,o=Acme", false, false},
+        {"cn=WordPro,ou=Other,o=Acme", "ou=Apps,o=Acme", false, false},
+        {"cn=WordPro,ou=Apps,ou=Other,o=Acme", "ou=Apps,o=Acme", false, false},
+        {"cn=WordPro,o=Apps,o=Acme", "ou=Apps,o=Acme", false, false},
+        {"cn=WordPro,ou=Apps,o=Acme,o=More", "ou=Apps,o=Acme", false, false},
     };
     for (const Case& pair : cases) {
         EXPECT_EQ(IsDirectlyUnder(*ReadDn(pair.entry), *ReadDn(pair.container)), pair.directlyUnder)
             << pair.entry << " | " << pair.container;
+        EXPECT_EQ(IsBelow(*ReadDn(pair.entry), *ReadDn(pair.container)), pair.below)
+            << pair.entry << " | " << pair.container;
+    }
+}
+
+// The bound on what one listing holds: entries up to it exactly are taken,
+// the byte past it ends the listing, and so does any entry after that.
+TEST(ListingMeasure, TakesEntriesUpToTheBoundAndNoMore)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> entries;  // of these sizes, in turn
+        std::vector<bool> taken;
+    };
+    const std::size_t charged = kListingEntryCharge;
+    const std::size_t half = kListingBound / 2 - charged;
+    const Case cases[] = {
+        {"small entries", {0, 10, 1000}, {true, true, true}},
+        {"two that fill the bound exactly", {half, half}, {true, true}},
+        {"one byte past the bound", {half, half + 1}, {true, false}},
+        {"the charge alone past the bound", {half, half, 0}, {true, true, false}},
+        {"one entry as large as the bound", {kListingBound}, {false}},
+        {"entries after the bound was passed", {kListingBound - charged, 1, 0}, {true, false, false}},
+        {"sizes that would wrap", {SIZE_MAX, SIZE_MAX - charged + 1}, {false, false}},
+    };
+    for (const Case& listing : cases) {
+        SCOPED_TRACE(listing.what);
+        ListingMeasure measure;
+        std::vector<bool> taken;
+        for (const std::size_t entry : listing.entries)
+            taken.push_back(measure.Take(entry));
+        EXPECT_EQ(taken, listing.taken);
     }
 }
 

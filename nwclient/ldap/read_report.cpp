@@ -103,12 +103,12 @@ bool ListedDns::Take(const DistinguishedName& dn)
 }
 
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         ListedDns& listed, std::optional<std::string>& name)
+                         bool subtree, ListedDns& listed, std::optional<std::string>& name)
 {
     name.reset();
     const std::optional<DistinguishedName> container = ReadDn(containerDn);
     const std::optional<DistinguishedName> entry = ReadDn(entryDn);
-    if (!container || !entry || !IsDirectlyUnder(*entry, *container))
+    if (!container || !entry || !(subtree ? IsBelow(*entry, *container) : IsDirectlyUnder(*entry, *container)))
         return ForeignEntry(url, containerDn, entryDn);
     // Its second entry would be read with the values of its first.
     if (!listed.Take(*entry)) {
@@ -120,4 +120,24 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
                                + " has no NDS name that could be read");
     return kClientSuccess;
+}
+
+bool ListingMeasure::Take(std::size_t entryBytes)
+{
+    // held_ stays within the bound until the entry that would pass it: no
+    // sum here can wrap.
+    if (held_ > kListingBound || entryBytes > kListingBound - held_
+        || kListingEntryCharge > kListingBound - held_ - entryBytes) {
+        held_ = kListingBound + 1;
+        return false;
+    }
+    held_ += entryBytes + kListingEntryCharge;
+    return true;
+}
+
+NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn)
+{
+    ReportProblem(url, SearchOf(containerDn) + "the listing holds more than 256 MiB of entries (their names and "
+                                               "values, and 256 bytes an entry), more than this client takes");
+    return kClientRemoteFailure;
 }

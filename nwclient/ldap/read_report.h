@@ -3,6 +3,7 @@
 // library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,7 +71,32 @@ private:
 // that DN gave, `listed` holding those it gave before: 0 and the name; 0 and
 // no name for an entry that has no NDS name or one that holds a control
 // character, which is not listed by name (after a line that says so); the
-// status after the line for an entry that is not directly in the container,
-// or one that the listing gave before.
+// status after the line for an entry that is not directly in the container
+// (for a listing of the subtree: not below it at any depth), or one that the
+// listing gave before.
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         ListedDns& listed, std::optional<std::string>& name);
+                         bool subtree, ListedDns& listed, std::optional<std::string>& name);
+
+// The page size of a paged listing, in entries: no more than a server that
+// caps its pages at 1,000 gives, nor than slapd's default size limit.
+inline constexpr int kListingPageSize = 500;
+
+// What one listing holds of the server's answers, measured as the entries'
+// DNs, their attributes' names and values, and kListingEntryCharge bytes for
+// each entry besides. A listing that would hold more than kListingBound
+// ends: no server streams a listing into the client without end.
+inline constexpr std::size_t kListingBound = std::size_t{256} * 1024 * 1024;  // 256 MiB
+inline constexpr std::size_t kListingEntryCharge = 256;
+
+class ListingMeasure {
+public:
+    // Takes one entry of that many bytes of DN, names and values; false once
+    // the entries taken hold more than the bound.
+    bool Take(std::size_t entryBytes);
+
+private:
+    std::size_t held_ = 0;
+};
+
+// The line of a listing that would hold more than the bound; its status.
+NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn);

@@ -1,7 +1,7 @@
 // NETWIN32: the listing of a container's Application objects, an operation
 // of this client's own. The source lists the container once, with the values
 // of the request's attributes for the reads that follow; the names are given
-// out sorted, one a call.
+// out sorted, one a call, a subtree's as a container's.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -49,8 +49,10 @@ NWStatus StartListing(NWContextHandle context, const char* containerName, NWBuff
                       ContainerListing& listing)
 {
     const std::vector<std::size_t>& requested = FindBuffer(request)->requestedAttributes;
+    const bool subtree = std::strncmp(containerName, kSubtreeListing, std::strlen(kSubtreeListing)) == 0;
+    const char* const listed = subtree ? containerName + std::strlen(kSubtreeListing) : containerName;
     std::vector<std::string> names;
-    if (const NWStatus status = CurrentState().source->List(containerName, requested, names))
+    if (const NWStatus status = CurrentState().source->List(listed, subtree, requested, names))
         return status;
     std::ranges::sort(names, ListedBefore);
     listing = {kNoMoreIterations, context, request, containerName, std::move(names), 0};

@@ -19,11 +19,12 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
-    NWStatus List(const char* container, std::span<const std::size_t>, std::vector<std::string>& names) override
+    NWStatus List(const char* container, bool subtree, std::span<const std::size_t>,
+                  std::vector<std::string>& names) override
     {
         if (!tree_ && !Parse())
             return kClientTreeUnavailable;
-        return ListObjects(*tree_, container, names);
+        return ListObjects(*tree_, container, subtree, names);
     }
 
 private:

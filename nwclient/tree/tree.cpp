@@ -16,9 +16,10 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
-    NWStatus List(const char* container, std::span<const std::size_t>, std::vector<std::string>& names) override
+    NWStatus List(const char* container, bool subtree, std::span<const std::size_t>,
+                  std::vector<std::string>& names) override
     {
-        return ListObjects(tree_, container, names);
+        return ListObjects(tree_, container, subtree, names);
     }
 
 private:
@@ -38,7 +39,7 @@ const TreeObject* FindObject(const Tree& tree, const char* name)
     return &found->second;
 }
 
-NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::string>& names)
+NWStatus ListObjects(const Tree& tree, const char* container, bool subtree, std::vector<std::string>& names)
 {
     names.clear();
     const std::optional<ObjectName> parent = ParseObjectName(container);
@@ -48,7 +49,7 @@ NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::s
     for (const auto& [key, object] : tree.objects) {
         const std::size_t below = PartsBelow(object.name, *parent);
         holdsAny = holdsAny || below > 0;
-        if (below != 1)
+        if (below == 0 || (below > 1 && !subtree))
             continue;
         // A name that holds a control character is listed as an object
         // without a name (empty), as is one that cannot be written typed:

@@ -62,8 +62,9 @@ struct Tree {
 // The object of that name, or nullptr.
 const TreeObject* FindObject(const Tree& tree, const char* name);
 
-// The names of the objects directly in the container, as the directory
-// lists them (ListedName), in no particular order; kClientNoSuchEntry when
-// the container holds no object, directly or further down (an empty
-// container holds only containers that hold objects).
-NWStatus ListObjects(const Tree& tree, const char* container, std::vector<std::string>& names);
+// The names of the objects directly in the container, or at any depth below
+// it for a subtree, as the directory lists them (ListedName), in no
+// particular order; kClientNoSuchEntry when the container holds no object,
+// directly or further down (an empty container holds only containers that
+// hold objects).
+NWStatus ListObjects(const Tree& tree, const char* container, bool subtree, std::vector<std::string>& names);

@@ -19,6 +19,7 @@
 
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/ldap_object_source.h"
+#include "nwclient/ldap/read_report.h"
 #include "nwclient/nwclient.h"
 #include "nwclient/state/client_state.h"
 #include "nwclient/tree/tree_file.h"
@@ -244,7 +245,9 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         const char* inTreeFile;  // the same container in the tree file
         std::string listing;
         std::string searchBase;  // of the search that slapd logs; none when empty
+        int scope = 1;           // of that search: 1 one level, 2 the subtree
     };
+    const std::string deep = ".CN=Deep.OU=Inner.OU=Sub.O=Acme\n  App:Caption: Deep\n";
     const Case cases[] = {
         {"", ".OU=Apps.O=Acme", ".OU=Apps.O=Acme", apps, "ou=Apps,o=Acme"},
         {"", "Apps.Acme", "Apps.Acme", apps, "ou=Apps,o=Acme"},
@@ -253,6 +256,10 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
          "ou=Inner,ou=Sub,o=Acme"},
         {"", ".Sub.Acme", ".Sub.Acme", "(empty)\n", "ou=Sub,o=Acme"},
         {"", ".OU=Nowhere.O=Acme", ".OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme"},
+        {"", "*.O=Acme", "*.O=Acme", deep + apps, "o=Acme", 2},
+        {"o=Acme", "*.Sub", "*.Sub.Acme", deep, "ou=Sub,o=Acme", 2},
+        {"", "*.OU=Apps.O=Acme", "*.OU=Apps.O=Acme", apps, "ou=Apps,o=Acme", 2},
+        {"", "*.OU=Nowhere.O=Acme", "*.OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme", 2},
     };
     SharedServer().Load(tree);
     for (const Case& listing : cases) {
@@ -268,8 +275,8 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         ResetClientState(nullptr, {});  // the unbind
         const std::string log = SharedServer().LogSince(logSize);
         EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
-        EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase
-                                       + "\" scope=1 deref=0 filter=\"(objectClass=appApplication)\""),
+        EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=" + std::to_string(listing.scope)
+                                       + " deref=0 filter=\"(objectClass=appApplication)\""),
                   1u)
             << log;
         EXPECT_EQ(standardError, listing.listing.starts_with("listing")
@@ -283,12 +290,14 @@ struct StandInCase {
     std::vector<std::string> answer;  // to the one-level search
     std::string listing;
     std::string words = {};  // of the client's line; none when empty
+    const char* container = ".OU=Apps.O=Acme";  // "*." and a name: its subtree
 };
 
 class LdapListingStandIn : public LdapListing {
 protected:
-    // The listing of .OU=Apps.O=Acme from a stand-in that answers so, and
-    // no message but the search and the unbind reaching it.
+    // The listing of the case's container from a stand-in that answers so
+    // (and does not page), and no message but the one search and the unbind
+    // reaching it.
     void ExpectListings(std::span<const StandInCase> cases)
     {
         for (const StandInCase& listing : cases) {
@@ -296,7 +305,7 @@ protected:
             ScriptedLdapServer server({Answer(listing.answer)});
             StartOnStandIn(server);
             testing::internal::CaptureStderr();
-            EXPECT_EQ(Listing(".OU=Apps.O=Acme"), listing.listing);
+            EXPECT_EQ(Listing(listing.container), listing.listing);
             const std::string standardError = testing::internal::GetCapturedStderr();
             EXPECT_EQ(standardError, listing.words.empty() ? "" : ClientErrorLine(server.Url(), listing.words));
             ResetClientState(nullptr, {});
@@ -350,6 +359,17 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
         {"a value that is not of its syntax",
          {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
+        {"the subtree: entries at any depth, sorted by name",
+         {Entry("cn=Zip,ou=Deeper,ou=Deep,ou=Apps,o=Acme", "Zip"), Entry("cn=Mail,ou=Deep,ou=Apps,o=Acme", "Mail"), good,
+          kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n.CN=Mail.OU=Deep.OU=Apps.O=Acme\n  App:Caption: Mail\n"
+         ".CN=Zip.OU=Deeper.OU=Deep.OU=Apps.O=Acme\n  App:Caption: Zip\n",
+         "", "*.OU=Apps.O=Acme"},
+        {"the subtree without the container's own entry", {Entry("ou=Apps,o=Acme", "Apps"), good, kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n", "", "*.OU=Apps.O=Acme"},
+        {"the subtree and an entry of another container", {good, Entry("cn=Mail,ou=Other,o=Acme", "Mail"), kDone},
+         "listing -635\n", kSearchOfApps + "the server answered with the entry of cn=Mail,ou=Other,o=Acme",
+         "*.OU=Apps.O=Acme"},
     };
     ExpectListings(cases);
 }
@@ -372,12 +392,78 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
         {"one DN listed twice, written otherwise",
          {good, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"), Entry("CN=\\47OOD , OU=apps,O=ACME", "Other"), kDone},
          "listing -635\n", kSearchOfApps + "the server listed CN=\\47OOD , OU=apps,O=ACME twice"},
+        {"an empty subtree", {kDone}, "(empty)\n", "", "*.OU=Apps.O=Acme"},
+        {"no such container for a subtree", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object",
+         "*.OU=Apps.O=Acme"},
         {"an entry that does not decode",
          {good, SearchResultEntryOfRawAttributes("cn=Bad,ou=Apps,o=Acme", Tlv(0x30, OctetString("appCaption"))),
           kDone},
          "listing -635\n", kSearchOfApps + "Decoding error"},
     };
     ExpectListings(cases);
+}
+
+// A server that streams entries without end: the listing ends once it holds
+// more than its bound, with the line that says why, the stand-in's stream
+// left unread on a connection that the client has closed.
+TEST_F(LdapListingStandIn, AListingThatWouldHoldMoreThanTheBoundEnds)
+{
+    const std::string value(1024 * 1024, 'x');
+    const std::size_t entries = kListingBound / value.size() + 1;
+    ScriptedLdapServer server({AnswerStreaming(
+        [&value](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", value); },
+        entries, {kDone})});
+    StartOnStandIn(server);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Listing(".OU=Apps.O=Acme"), "listing -635\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              ClientErrorLine(server.Url(), kSearchOfApps + "the listing holds more than 256 MiB of entries (their "
+                                                            "names and values, and 256 bytes an entry), more than "
+                                                            "this client takes"));
+    ResetClientState(nullptr, {});
+    // The stand-in, its writes refused once the connection is closed, reads
+    // nothing after the search.
+    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest}));
+}
+
+// A container larger than the server's size limit for one search is listed
+// whole, page by page, where the server pages (slapd, its paged searches
+// without a total limit); its subtree as well.
+TEST_F(LdapListing, PagesPastTheSizeLimit)
+{
+    PrivateSlapd server(Directory() / "slapd", true);
+    std::string objects;
+    std::string report;
+    std::string subtreeReport;
+    for (int index = 0; index < 600; ++index) {
+        char name[8];
+        std::snprintf(name, sizeof name, "A%03d", index);
+        objects += std::string(index == 0 ? "" : ",") + "\".CN=" + name + ".OU=Apps.O=Acme\": {\"App:Caption\": \"" + name
+                   + "\"}, \".CN=" + name + "d.OU=Deep.OU=Apps.O=Acme\": {\"App:Caption\": \"" + name + "\"}";
+    }
+    for (int index = 0; index < 600; ++index) {
+        char name[8];
+        std::snprintf(name, sizeof name, "A%03d", index);
+        report += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
+        subtreeReport += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
+        subtreeReport += std::string("\n.CN=") + name + "d.OU=Deep.OU=Apps.O=Acme,Title," + name;
+    }
+    server.Load(WriteTree(objects));
+    server.Modify(WriteFile("dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
+                            "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n"));
+    const struct {
+        const char* pattern;
+        const std::string& output;
+        std::size_t searches;
+    } cases[] = {{"*.OU=Apps.O=Acme", report, 2}, {"**.OU=Apps.O=Acme", subtreeReport, 3}};
+    for (const auto& listing : cases) {
+        SCOPED_TRACE(listing.pattern);
+        const std::size_t logSize = server.LogSize();
+        const ProcessResult result = RunAgainstLdap(
+            LdapRun{{listing.pattern, "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")}, Directory());
+        ExpectRun(result, listing.output, 0);
+        EXPECT_EQ(Occurrences(server.LogSince(logSize), " SRCH base=\"ou=Apps,o=Acme\""), listing.searches);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,15 @@ ScriptStep Answer(std::vector<std::string> operations)
     return {ScriptStep::Kind::Answer, std::move(operations)};
 }
 
+ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
+                           std::vector<std::string> operations)
+{
+    ScriptStep step{ScriptStep::Kind::Answer, std::move(operations)};
+    step.stream = std::move(stream);
+    step.streamed = count;
+    return step;
+}
+
 ScriptStep StartTls()
 {
     return {ScriptStep::Kind::StartTls};
@@ -205,6 +214,10 @@ void ScriptedLdapServer::Serve()
             if (!message)
                 return;
             received_.push_back(message->operation);
+            for (std::size_t index = 0; index < step.streamed; ++index) {
+                if (!channel.Write(Tlv(0x30, message->id + step.stream(index))))
+                    return;
+            }
             for (const std::string& operation : step.answers) {
                 if (!channel.Write(Tlv(0x30, message->id + operation)))
                     return;

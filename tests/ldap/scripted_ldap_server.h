@@ -8,6 +8,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,9 +27,16 @@ struct ScriptStep {
     Kind kind;
     std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
     std::chrono::milliseconds pause = {};
+    // An Answer's operations sent before `answers`: stream(0), stream(1), ...
+    std::function<std::string(std::size_t)> stream = {};
+    std::size_t streamed = 0;
 };
 
 ScriptStep Answer(std::vector<std::string> operations);
+// An answer that sends `count` operations that `stream` makes, one at a time,
+// then the others: a stream of entries, without the stand-in holding them all.
+ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
+                           std::vector<std::string> operations);
 ScriptStep StartTls();
 ScriptStep Pause(std::chrono::milliseconds pause);
 ScriptStep Close();
