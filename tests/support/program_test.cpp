@@ -311,31 +311,48 @@ void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
 ".CN=Beside.OU=Other.O=O": {"App:Caption": "Elsewhere"},
 ".CN=Deepest.OU=Sub.OU=Top.O=O": {"App:Caption": "Under an empty container"})");
     const std::vector<std::string> switches = {"/T", "/P", "/I", "/A"};
-    std::string alone;
+    // What the objects print, each in a run of its own, one after the other.
+    const auto alone = [&](std::initializer_list<const char*> names) {
+        std::string output;
+        for (const char* name : names) {
+            std::vector<std::string> arguments = {name};
+            arguments.insert(arguments.end(), switches.begin(), switches.end());
+            const ProcessResult run = Run(arguments, tree);
+            EXPECT_EQ(run.exitStatus, 0) << name;
+            output += run.standardOutput;
+        }
+        return output;
+    };
     // Letters compared without regard to case: bare before Calc.
-    for (const char* name : {".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Calc.OU=OU.O=O"}) {
-        std::vector<std::string> arguments = {name};
-        arguments.insert(arguments.end(), switches.begin(), switches.end());
-        const ProcessResult run = Run(arguments, tree);
-        ASSERT_EQ(run.exitStatus, 0) << name;
-        alone += run.standardOutput;
-    }
+    const std::string container = alone({".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Calc.OU=OU.O=O"});
+    const std::string subtree = container + alone({".CN=Deep.OU=Sub.OU=OU.O=O"});
     const struct {
-        std::string container;
+        std::string pattern;  // argument 1
         std::string output;
         int status;
         std::string errors;
     } listings[] = {
-        {"OU=OU.O=O", alone, 0, ""},
-        {".OU=OU.O=O", alone, 0, ""},
-        {"OU.O", alone, 0, ""},
-        {"OU=Top.O=O", "", 0, ""},
-        {"OU=Nope.O=O", Received("\nError! *.OU=Nope.O=O- ListContainer returned -601."), 1,
+        {"*.OU=OU.O=O", container, 0, ""},
+        {"*..OU=OU.O=O", container, 0, ""},
+        {"*.OU.O", container, 0, ""},
+        {"*.OU=Top.O=O", "", 0, ""},
+        {"*.OU=Nope.O=O", Received("\nError! *.OU=Nope.O=O- ListContainer returned -601."), 1,
+         NoSuchObjectError("ou=Nope,o=O")},
+        // Every object at any depth below the container, in the order of
+        // their complete names.
+        {"**.OU=OU.O=O", subtree, 0, ""},
+        {"**.OU.O", subtree, 0, ""},
+        {"**.O=O",
+         alone({".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Beside.OU=Other.O=O", ".CN=Calc.OU=OU.O=O",
+                ".CN=Deep.OU=Sub.OU=OU.O=O", ".CN=Deepest.OU=Sub.OU=Top.O=O"}),
+         0, ""},
+        {"**.OU=Top.O=O", alone({".CN=Deepest.OU=Sub.OU=Top.O=O"}), 0, ""},
+        {"**.OU=Nope.O=O", Received("\nError! **.OU=Nope.O=O- ListContainer returned -601."), 1,
          NoSuchObjectError("ou=Nope,o=O")},
     };
     for (const auto& listing : listings) {
-        SCOPED_TRACE(listing.container);
-        std::vector<std::string> arguments = {"*." + listing.container};
+        SCOPED_TRACE(listing.pattern);
+        std::vector<std::string> arguments = {listing.pattern};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         ExpectRun(Run(arguments, tree), listing.output, listing.status, listing.errors);
     }

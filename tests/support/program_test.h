@@ -78,6 +78,8 @@ protected:
     void ExpectFirstValueOfEachMultiValuedAttribute();
     // Names on standard input ("-"): each name's output as that of its own run.
     void ExpectEachListedNameAsItsOwnRun();
+    // Every object of a container ("*.") and of a subtree ("**."): each
+    // object's output as that of its own run, in the order of their names.
     void ExpectEachObjectOfAContainerAsItsOwnRun();
 
 private:
