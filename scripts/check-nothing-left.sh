@@ -38,11 +38,16 @@ listens_on() {
         /proc/net/tcp /proc/net/tcp6 2>/dev/null
 }
 
-# The process IDs of the running slapd processes, one a line.
-slapd_processes() {
-    local comm
+# The process IDs of the running processes whose name matches the pattern
+# $1 (slapd, wineserver*), one a line; a zombie, which has ended and waits
+# only for its parent to take note, is none.
+processes() {
+    local comm folder
     for comm in /proc/[0-9]*/comm; do
-        [ "$(cat "$comm" 2>/dev/null)" = slapd ] && basename "$(dirname "$comm")"
+        folder=$(dirname "$comm")
+        # shellcheck disable=SC2053  # $1 is a pattern
+        [[ "$(cat "$comm" 2>/dev/null)" == $1 ]] || continue
+        grep -qE '^State:[[:space:]]+Z' "$folder/status" 2>/dev/null || basename "$folder"
     done
     return 0
 }
@@ -56,15 +61,16 @@ after)
     # A Wine server ends 3 seconds after its last program, and what it
     # keeps in TMPDIR with it: it is waited for first.
     for _ in $(seq 15); do
-        pgrep '^wineserver' >/dev/null || break
+        [ -n "$(processes 'wineserver*')" ] || break
         sleep 1
     done
-    ! pgrep -a '^wineserver' || fail "a Wine server runs"
+    running=$(processes 'wineserver*')
+    [ -z "$running" ] || fail "a Wine server runs, process $(tr '\n' ' ' <<<"$running")"
     left=$(tmp_entries | LC_ALL=C comm -13 "$2" -)
     [ -z "$left" ] || fail "left in /tmp: $(tr '\n' ' ' <<<"$left")"
     left=$(home_entries | LC_ALL=C comm -13 "$2.home" -)
     [ -z "$left" ] || fail "left in ~/.local/share: $(tr '\n' ' ' <<<"$left")"
-    running=$(slapd_processes)
+    running=$(processes slapd)
     [ -z "$running" ] || fail "slapd runs, process $(tr '\n' ' ' <<<"$running")"
     build=$(realpath "$(dirname "$0")/..")/build/
     mounted=$(findmnt -rn -o TARGET | grep -F "$build" || true)

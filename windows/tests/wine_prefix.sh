@@ -51,10 +51,16 @@ start)
         # The server holds the lane's network namespace, which the tests join
         # by its number (in_wine10_root.sh --join TMPDIR/server.pid).
         namespace=$(readlink /proc/self/ns/net)
-        for pid in $(pgrep '^wineserver'); do
-            if [ "$(readlink "/proc/$pid/ns/net")" = "$namespace" ]; then
-                echo "$pid" >"$TMPDIR/server.pid"
-            fi
+        for comm in /proc/[0-9]*/comm; do
+            pid=${comm#/proc/}
+            pid=${pid%/comm}
+            case $(cat "$comm" 2>/dev/null) in
+            wineserver*)
+                if [ "$(readlink "/proc/$pid/ns/net")" = "$namespace" ]; then
+                    echo "$pid" >"$TMPDIR/server.pid"
+                fi
+                ;;
+            esac
         done
         test -s "$TMPDIR/server.pid"
     fi
