@@ -18,6 +18,20 @@
 
 namespace {
 
+// The attributes' LDAP names as libldap takes them, ending in a null. No
+// attribute at all is asked for with "1.1" (`none`); an empty list would ask
+// for all.
+std::vector<char*> RequestedNames(std::vector<std::string>& names, std::string& none)
+{
+    std::vector<char*> requested;
+    for (std::string& name : names)
+        requested.push_back(name.data());
+    if (requested.empty())
+        requested.push_back(none.data());
+    requested.push_back(nullptr);
+    return requested;
+}
+
 // Where the library's configuration sets no bound of its own.
 constexpr int kConnectSeconds = 10;
 constexpr int kOperationSeconds = 30;
@@ -236,14 +250,8 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
         madeForThisRead = true;
     }
 
-    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
     std::string noAttribute = LDAP_NO_ATTRS;
-    std::vector<char*> requested;
-    for (std::string& name : names)
-        requested.push_back(name.data());
-    if (requested.empty())
-        requested.push_back(noAttribute.data());
-    requested.push_back(nullptr);
+    std::vector<char*> requested = RequestedNames(names, noAttribute);
 
     // The operation's bound in whole seconds, which the server is told as
     // well. A base search asks for one entry at most, a listing for all.
@@ -329,14 +337,8 @@ NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<co
     if (!dn)
         return kClientIllegalName;
     std::vector<std::string> names = LdapAttributeNames(attributes);
-    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
     std::string noAttribute = LDAP_NO_ATTRS;
-    std::vector<char*> requested;
-    for (std::string& name : names)
-        requested.push_back(name.data());
-    if (requested.empty())
-        requested.push_back(noAttribute.data());
-    requested.push_back(nullptr);
+    std::vector<char*> requested = RequestedNames(names, noAttribute);
 
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
