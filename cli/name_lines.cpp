@@ -1,25 +1,29 @@
 #include "cli/name_lines.h"
 
-NameLine ReadNameLine(std::FILE* input, std::string& line, std::size_t longest)
+NameLine ReadNameLine(std::FILE* input, std::span<char> room, std::string_view& line)
 {
-    line.clear();
+    const std::size_t longest = room.size() - 2;
+    std::size_t size = 0;
+    line = {};
     int byte = std::getc(input);
-    if (byte == EOF)
+    if (byte == EOF) {
+        room[0] = '\0';
         return NameLine::kNone;
-    // One byte more than the longest line is held: it may be the CR of a
-    // CR LF line end, which only the byte after it tells.
+    }
     bool passedOver = false;
     while (byte != EOF && byte != '\n') {
-        if (line.size() <= longest)
-            line.push_back(static_cast<char>(byte));
+        if (size <= longest)
+            room[size++] = static_cast<char>(byte);
         else
             passedOver = true;
         byte = std::getc(input);
     }
-    if (byte == '\n' && !passedOver && !line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.size() <= longest)
-        return NameLine::kRead;
-    line.resize(longest);
-    return NameLine::kTooLong;
+    if (byte == '\n' && !passedOver && size > 0 && room[size - 1] == '\r')
+        --size;
+    const NameLine read = size <= longest ? NameLine::kRead : NameLine::kTooLong;
+    if (read == NameLine::kTooLong)
+        size = longest;
+    room[size] = '\0';
+    line = {room.data(), size};
+    return read;
 }

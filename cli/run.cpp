@@ -1,10 +1,12 @@
 #include "cli/run.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/name_lines.h"
 #include "cli/usage.h"
@@ -137,17 +139,18 @@ ObjectOutcome ReportObject(const ClientOperations& client, const DirectoryContex
 // Checks a line of the list and copies it into `objectName`. Returns false
 // after its message when the line cannot be an object's name: a line too long
 // for a name is shown by its first kNameSize - 1 bytes and "...".
-bool TakeNameLine(NameLine read, const std::string& line, char* objectName)
+bool TakeNameLine(NameLine read, std::string_view line, char* objectName)
 {
+    // The line is followed by a zero byte: it is printed up to its first.
     if (read == NameLine::kTooLong) {
-        std::printf("\nError! %s...- Object name is too long.", line.c_str());
+        std::printf("\nError! %s...- Object name is too long.", line.data());
         return false;
     }
-    if (line.find('\0') != std::string::npos) {
-        std::printf("\nError! %s- Object name holds a zero byte.", line.c_str());
+    if (line.find('\0') != std::string_view::npos) {
+        std::printf("\nError! %s- Object name holds a zero byte.", line.data());
         return false;
     }
-    std::snprintf(objectName, kNameSize, "%s", line.c_str());
+    std::snprintf(objectName, kNameSize, "%s", line.data());
     return true;
 }
 
@@ -159,8 +162,10 @@ int ReportEachNamedObject(const ClientOperations& client, const DirectoryContext
                           AttributeSlots& slots, StandardOutput& output)
 {
     int status = 0;
-    std::string line;
-    for (NameLine read; (read = ReadNameLine(names, line, kNameSize - 1)) != NameLine::kNone;) {
+    // Room for the longest name, one byte more and a zero byte.
+    std::array<char, kNameSize + 1> room{};
+    std::string_view line;
+    for (NameLine read; (read = ReadNameLine(names, room, line)) != NameLine::kNone;) {
         if (read == NameLine::kRead && line.empty())
             continue;
         char objectName[kNameSize];

@@ -1,6 +1,7 @@
 // DNs read by libldap.
 #include <ldap.h>
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -11,6 +12,18 @@ namespace {
 struct DnFree {
     void operator()(LDAPRDN* dn) const { ldap_dnfree(dn); }
 };
+
+// libldap gives a decoding error also where its memory ran out while it
+// read a DN: where there is no memory for many times what the text needs,
+// that is why, not the text. (Called through a volatile pointer, so that
+// the compiler keeps the allocation.)
+bool MemoryRanOut(std::size_t textSize)
+{
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void* room = allocate(textSize * 8 + 65536);
+    std::free(room);
+    return room == nullptr;
+}
 
 std::string Text(const berval& value)
 {
@@ -27,10 +40,7 @@ std::optional<DistinguishedName> ReadDn(std::string_view text)
     const int result = ldap_bv2dn(&value, &parsed, LDAP_DN_FORMAT_LDAPV3);
     const std::unique_ptr<LDAPRDN, DnFree> kept(parsed);
     if (result != LDAP_SUCCESS) {
-        // libldap gives a decoding error also where its memory ran out:
-        // where the text is a DN by RFC 4514's rules, the text was not at
-        // fault.
-        if (result == LDAP_NO_MEMORY || ReadDnText(text))
+        if (result == LDAP_NO_MEMORY || (result == LDAP_DECODING_ERROR && MemoryRanOut(text.size())))
             throw std::bad_alloc();
         return std::nullopt;
     }

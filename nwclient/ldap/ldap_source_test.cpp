@@ -447,6 +447,18 @@ TEST(DistinguishedNames, AreReadAsLibldapReadsThem)
         EXPECT_EQ(ReadDnText(text), ReadDn(text)) << text;
 }
 
+// A text that libldap refuses is no DN, though the project's own reading
+// takes it, and never taken for memory that ran out (a fuzzer's find).
+TEST(DistinguishedNames, ThatLibldapRefusesAreNoneWhereThereIsMemory)
+{
+    const std::string texts[] = {std::string("o=#\0\0\0" "7..\\0Me\xff", 14)};
+    for (const std::string& text : texts) {
+        std::optional<DistinguishedName> read;
+        EXPECT_NO_THROW(read = ReadDn(text));
+        EXPECT_FALSE(read.has_value());
+    }
+}
+
 TEST(LdapUrls, AreReadAsLibldapReadsThem)
 {
     const char* const urls[] = {

@@ -84,9 +84,12 @@ protected:
     }
 
     // The client started on the stand-in server, anonymous and without TLS.
-    void StartOnStandIn(const ScriptedLdapServer& server)
+    // With these settings besides.
+    void StartOnStandIn(const ScriptedLdapServer& server,
+                        std::vector<std::pair<const char*, std::string>> settings = {})
     {
-        UseSettings({{"NWHOST_TLS", "off"}});
+        settings.emplace_back("NWHOST_TLS", "off");
+        UseSettings(settings);
         url_ = server.Url();
         Start(MakeLdapSource(Module(), url_.c_str()));
     }
@@ -413,7 +416,9 @@ TEST_F(LdapListingStandIn, AListingThatWouldHoldMoreThanTheBoundEnds)
     ScriptedLdapServer server({AnswerStreaming(
         [&value](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", value); },
         entries, {kDone})});
-    StartOnStandIn(server);
+    // Its 257 MiB take seconds to cross, more in the sanitizer build on a
+    // machine that runs other tests meanwhile: they have 100 s.
+    StartOnStandIn(server, {{"LDAPTIMEOUT", "100"}});
     testing::internal::CaptureStderr();
     EXPECT_EQ(Listing(".OU=Apps.O=Acme"), "listing -635\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
