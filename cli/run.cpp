@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "cli/name_lines.h"
@@ -46,6 +45,18 @@ public:
 private:
     std::optional<int> failure_;
 };
+
+// The container name that the client lists for argument 1 of the container
+// form ("*." and the container's name: what follows) or of the subtree form
+// ("**.": the name with one "*." kept before it); nothing for other forms.
+const char* ListedContainerName(const char* argument)
+{
+    if (std::strncmp(argument, "**.", 3) == 0)
+        return argument + 1;
+    if (std::strncmp(argument, "*.", 2) == 0)
+        return argument + 2;
+    return nullptr;
+}
 
 bool IsHelpWord(const char* argument)
 {
@@ -197,8 +208,7 @@ int ReportEachObjectOfTheContainer(const ClientOperations& client, const Directo
         std::printf("\nError! %s- This NetWare client cannot list a container.", pattern);
         return 1;
     }
-    // The subtree's listing keeps one "*." before the container's name.
-    const char* const containerName = std::strncmp(pattern, "**.", 3) == 0 ? pattern + 1 : pattern + 2;
+    const char* const containerName = ListedContainerName(pattern);
 
     int status = 0;
     std::int32_t iterationHandle = kNoMoreIterations;
@@ -271,7 +281,7 @@ int RunCommandLine(int argc, const char* const* argv, const ClientOperations& cl
         if (std::strcmp(objectName, "-") == 0)
             status = ReportEachNamedObject(client, context, objectName, attributeName, requested, names, slots,
                                            output);
-        else if (std::strncmp(objectName, "*.", 2) == 0 || std::strncmp(objectName, "**.", 3) == 0)
+        else if (ListedContainerName(objectName) != nullptr)
             status = ReportEachObjectOfTheContainer(client, context, objectName, attributeName, requested, slots,
                                                     output);
         else if (ReportObject(client, context, objectName, attributeName, requested, slots) != kObjectRead)

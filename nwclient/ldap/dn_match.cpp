@@ -91,7 +91,12 @@ bool SameDn(std::string_view left, std::string_view right)
 {
     const std::optional<DistinguishedName> leftDn = ReadDn(left);
     const std::optional<DistinguishedName> rightDn = ReadDn(right);
-    return leftDn && rightDn && leftDn->size() == rightDn->size() && EndsWith(*leftDn, *rightDn);
+    return leftDn && rightDn && IsSameDn(*leftDn, *rightDn);
+}
+
+bool IsSameDn(const DistinguishedName& left, const DistinguishedName& right)
+{
+    return left.size() == right.size() && EndsWith(left, right);
 }
 
 bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container)

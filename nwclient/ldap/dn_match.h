@@ -15,6 +15,9 @@
 // is not a DN.
 bool SameDn(std::string_view left, std::string_view right);
 
+// True when the two parsed DNs name the same entry, as SameDn compares them.
+bool IsSameDn(const DistinguishedName& left, const DistinguishedName& right);
+
 // True when the entry's DN is directly under the container's: one RDN more,
 // the others those of the container as SameDn compares them.
 bool IsDirectlyUnder(const DistinguishedName& entry, const DistinguishedName& container);

@@ -12,7 +12,6 @@
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/deadline.h"
-#include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
 
@@ -237,8 +236,7 @@ NWStatus LdapSession::NoMemoryForTheAnswer(const std::string& dn)
     return kClientNotEnoughMemory;
 }
 
-NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
-                             LDAPMessage*& answer, Answers& keptIn)
+NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer)
 {
     answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
@@ -254,24 +252,23 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
     std::vector<char*> requested = RequestedNames(names, noAttribute);
 
     // The operation's bound in whole seconds, which the server is told as
-    // well. A base search asks for one entry at most, a listing for all.
+    // well, and one entry at most.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
     struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
-    const int sizeLimit = scope == LDAP_SCOPE_BASE ? 1 : 0;
     int result = LDAP_SUCCESS;
     bool expired = false;
     bool outOfMemory = false;
     const auto search = [&] {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         errno = 0;
-        result = ldap_search_ext_s(ldap_, dn.c_str(), scope, filter, requested.data(), 0, nullptr, nullptr,
-                                   &searchLimit, sizeLimit, &answer);
+        result = ldap_search_ext_s(ldap_, dn.c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
+                                   nullptr, &searchLimit, 1, &answer);
         // libldap takes an answer that it has no memory to read for a
         // connection that is gone.
         outOfMemory = result == LDAP_SERVER_DOWN && errno == ENOMEM;
         expired = deadline.Expired();
         if (answer != nullptr)
-            keptIn.emplace_back(answer);
+            readAnswers_.emplace_back(answer);
     };
     search();
     if (outOfMemory)
@@ -300,9 +297,7 @@ NWStatus LdapSession::Search(const std::string& dn, int scope, const char* filte
         connected_ = false;
     else if (result == LDAP_SUCCESS)
         outcome.entries = ldap_count_entries(ldap_, answer);
-    const auto words = [this](int code) { return Words(code); };
-    return scope == LDAP_SCOPE_BASE ? CheckSearchOutcome(settings_.url, dn, outcome, words)
-                                    : CheckSearchResult(settings_.url, dn, outcome, words);
+    return CheckSearchOutcome(settings_.url, dn, outcome, [this](int code) { return Words(code); });
 }
 
 NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
@@ -315,7 +310,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     // The last object's values are no longer asked for.
     readAnswers_.clear();
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, kAnyEntry, names, answer, readAnswers_))
+    if (const NWStatus status = Search(*dn, names, answer))
         return status;
     LDAPMessage* entry = ldap_first_entry(ldap_, answer);
     BerElement* reader = nullptr;
@@ -491,13 +486,12 @@ NWStatus LdapSession::TakeListedEntry(const std::string& dn, bool subtree, LDAPM
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != kClientSuccess)
         return gotDn;
+    ListedEntry listed;
+    if (const NWStatus status = ListedEntryName(settings_.url, dn, entryDn, subtree, progress.listed, listed))
+        return status;
     void* object = nullptr;
-    // A subtree search answers with the container's own entry too, when it
-    // is an Application object: it is not listed.
-    if (!subtree || !SameDn(entryDn, dn)) {
-        std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, dn, entryDn, subtree, progress.listed, name))
-            return status;
+    if (listed.listed) {
+        const std::optional<std::string>& name = listed.name;
         object = sinks.entrySink(sinks.listing, name ? name->data() : nullptr, name ? name->size() : 0);
     }
     std::size_t bytes = entryDn.size();

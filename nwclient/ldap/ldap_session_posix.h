@@ -62,14 +62,12 @@ private:
     NWStatus NoMemoryForTheAnswer(const std::string& dn);
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
-    // The search from `dn` (a base search, or a listing one level below it)
-    // for the values of the attributes of these LDAP names, on a connection
-    // made and protected first where there is none; its answer is kept in
-    // `keptIn`. 0 when the answer holds what the search asks for: one
-    // entry for a base search, any number for a listing; else the status,
-    // after the line that says what came back.
-    NWStatus Search(const std::string& dn, int scope, const char* filter, std::vector<std::string>& names,
-                    LDAPMessage*& answer, Answers& keptIn);
+    // The base search of `dn` for the values of the attributes of these LDAP
+    // names, on a connection made and protected first where there is none;
+    // its answer is kept as the last read's. 0 when the answer holds the one
+    // entry that it asks for; else the status, after the line that says what
+    // came back.
+    NWStatus Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer);
     // What one listing has taken so far, from page to page.
     struct ListingProgress {
         ListedDns listed;

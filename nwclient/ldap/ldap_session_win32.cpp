@@ -11,7 +11,6 @@
 #include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/bounded_call_win32.h"
 #include "nwclient/ldap/certificate_check_win32.h"
-#include "nwclient/ldap/dn_match.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/secret.h"
@@ -225,16 +224,14 @@ void SetUp(ConnectJob& job)
                                                         requested, 0, nullptr, nullptr, &job.connectLimit, 1, &answer);
         if (answer != nullptr)
             wldap32.ldap_msgfree(answer);
-        if (result != LDAP_SUCCESS && !connection.certificateAccepted) {
-            job.failure = {kClientTransportFailure, tlsStep, FailureWords(connection, result)};
+        if (!connection.certificateAccepted) {
+            job.failure = {kClientTransportFailure, tlsStep,
+                           result != LDAP_SUCCESS
+                               ? FailureWords(connection, result)
+                               : "the server's certificate was not checked: this system's LDAP client took the "
+                                 "check but never called it, so the connection is not used"};
             return;
         }
-    }
-    if (checked && !connection.certificateAccepted) {
-        job.failure = {kClientTransportFailure, tlsStep,
-                       "the server's certificate was not checked: this system's LDAP client took the check but "
-                       "never called it, so the connection is not used"};
-        return;
     }
     if (job.bindDn.empty())
         return;
@@ -498,14 +495,12 @@ NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<co
     ListedDns listed;
     for (LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer); entry != nullptr;
          entry = wldap32_->ldap_next_entry(ldap, entry)) {
-        const std::string entryDn = EntryDn(entry);
-        // A subtree search answers with the container's own entry too, when
-        // it is an Application object: it is not listed.
-        if (subtree && SameDn(entryDn, *dn))
-            continue;
-        std::optional<std::string> name;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, entryDn, subtree, listed, name))
+        ListedEntry listedEntry;
+        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), subtree, listed, listedEntry))
             return status;
+        if (!listedEntry.listed)
+            continue;
+        const std::optional<std::string>& name = listedEntry.name;
         if (!name) {
             entrySink(listing, nullptr, 0);
             continue;

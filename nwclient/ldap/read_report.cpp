@@ -103,20 +103,24 @@ bool ListedDns::Take(const DistinguishedName& dn)
 }
 
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         bool subtree, ListedDns& listed, std::optional<std::string>& name)
+                         bool subtree, ListedDns& listed, ListedEntry& entry)
 {
-    name.reset();
+    entry = {};
     const std::optional<DistinguishedName> container = ReadDn(containerDn);
-    const std::optional<DistinguishedName> entry = ReadDn(entryDn);
-    if (!container || !entry || !(subtree ? IsBelow(*entry, *container) : IsDirectlyUnder(*entry, *container)))
+    const std::optional<DistinguishedName> read = ReadDn(entryDn);
+    if (container && read && subtree && IsSameDn(*read, *container)) {
+        entry.listed = false;
+        return kClientSuccess;
+    }
+    if (!container || !read || !(subtree ? IsBelow(*read, *container) : IsDirectlyUnder(*read, *container)))
         return ForeignEntry(url, containerDn, entryDn);
     // Its second entry would be read with the values of its first.
-    if (!listed.Take(*entry)) {
+    if (!listed.Take(*read)) {
         ReportProblem(url, SearchOf(containerDn) + "the server listed " + ServerText(entryDn) + " twice");
         return kClientRemoteFailure;
     }
-    name = DnToNdsName(*entry);
-    if (!name)
+    entry.name = DnToNdsName(*read);
+    if (!entry.name)
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
                                + " has no NDS name that could be read");
     return kClientSuccess;

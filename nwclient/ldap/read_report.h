@@ -67,15 +67,24 @@ private:
     std::unordered_set<std::uint64_t> fingerprints_;
 };
 
-// The complete NDS name of an entry that the listing of the container with
-// that DN gave, `listed` holding those it gave before: 0 and the name; 0 and
-// no name for an entry that has no NDS name or one that holds a control
-// character, which is not listed by name (after a line that says so); the
-// status after the line for an entry that is not directly in the container
-// (for a listing of the subtree: not below it at any depth), or one that the
-// listing gave before.
+// What a listing makes of one entry that the server gave.
+struct ListedEntry {
+    // False for the container's own entry, which a subtree search gives too
+    // where it is an Application object: it is not listed.
+    bool listed = true;
+    std::optional<std::string> name;  // its complete NDS name, where it has one
+};
+
+// What the listing of the container with that DN makes of an entry that it
+// gave, `listed` holding those it gave before: 0 and the name; 0 and no name
+// for an entry that has no NDS name or one that holds a control character,
+// which is not listed by name (after a line that says so); 0 and not listed
+// for the container's own entry in a listing of its subtree; the status
+// after the line for an entry that is not directly in the container (for a
+// listing of the subtree: not below it at any depth), or one that the listing
+// gave before.
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
-                         bool subtree, ListedDns& listed, std::optional<std::string>& name);
+                         bool subtree, ListedDns& listed, ListedEntry& entry);
 
 // The page size of a paged listing, in entries: no more than a server that
 // caps its pages at 1,000 gives, nor than slapd's default size limit.
