@@ -289,7 +289,7 @@ void RequireSoundEnd(const WatchedRun& run)
         return;  // an end before the buffer set-up, which releases nothing
     if (run.objectName == "-" && !run.inputReads.empty())
         RequireEachNamedObject(run, firstRelease);
-    else if (run.objectName.starts_with("*.") && HasListed(run))
+    else if ((run.objectName.starts_with("*.") || run.objectName.starts_with("**.")) && HasListed(run))
         RequireEachListedObject(run, firstRelease);
     else
         RequireLastMessage(run, firstRelease);
