@@ -372,13 +372,13 @@ const std::string kListingTree = R"(
     ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme": {"App:Caption": "Further down"},
     "CN=a\\=b\\+c\\,d\\\\e.OU=Deep.OU=Apps.O=Acme": {"App:Caption": "Escapes"})";
 
-TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
+TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerInTheFilesOrderAndReadable)
 {
+    // The call after the last object gives no name, and ends the listing.
+    const Listed end = {0, ""};
     const std::vector<Listed> apps = {
-        {0, ".CN=_Tool.OU=Apps.O=Acme", "Tool"},
-        {0, ".CN=mail.OU=APPS.O=acme", "Mail"},
-        {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"},
-        {0, ".CN=Zip.OU=Apps.O=Acme", "Zip"},
+        {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"}, {0, ".CN=mail.OU=APPS.O=acme", "Mail"},
+        {0, ".CN=Zip.OU=Apps.O=Acme", "Zip"}, {0, ".CN=_Tool.OU=Apps.O=Acme", "Tool"}, end,
     };
     const std::vector<Listed> none = {{kClientNoSuchEntry, ""}};
     struct Case {
@@ -390,11 +390,11 @@ TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
         {"Apps.Acme", apps},
         {"ou=APPS.o=acme", apps},
         {".OU=Apps.Acme", apps},
-        {".Tools.Acme", {{0, ".CN=Hammer.OU=Tools.O=Acme", "Hammer"}}},
-        {".OU=Inner.OU=Sub.O=Acme", {{0, ".CN=Deep.OU=Inner.OU=Sub.O=Acme", "Deep"}}},
+        {".Tools.Acme", {{0, ".CN=Hammer.OU=Tools.O=Acme", "Hammer"}, end}},
+        {".OU=Inner.OU=Sub.O=Acme", {{0, ".CN=Deep.OU=Inner.OU=Sub.O=Acme", "Deep"}, end}},
         // Containers that hold objects further down only.
-        {".OU=Sub.O=Acme", {{0, ""}}},
-        {".O=Acme", {{0, ""}}},
+        {".OU=Sub.O=Acme", {end}},
+        {".O=Acme", {end}},
         // No such container: another type, none of that name, an object,
         // parts in another order, a name that cannot be read.
         {".O=Tools.O=Acme", none},
@@ -404,25 +404,26 @@ TEST_F(NwClientListing, ListsTheObjectsDirectlyInTheContainerSortedAndReadable)
         {"Apps..Acme", none},
         {"", none},
         // A name that no read could find, with a zero byte, is an object
-        // without a name, after the others.
-        {".OU=Odd.O=Acme", {{0, ".CN=Fine.OU=Odd.O=Acme", "Fine"}, {kListedNameUnreadable, ""}}},
+        // without a name, in its place.
+        {".OU=Odd.O=Acme", {{kListedNameUnreadable, ""}, {0, ".CN=Fine.OU=Odd.O=Acme", "Fine"}, end}},
         // A name with a control character, which no line may show as it
         // stands, is an object without a name.
         {".OU=Forged.O=Acme",
          {{kListedNameUnreadable, ""}, {kListedNameUnreadable, ""}, {kListedNameUnreadable, ""},
-          {kListedNameUnreadable, ""}}},
+          {kListedNameUnreadable, ""}, end}},
         // An escaped dot, or any other escaped character, is part of a value.
         {".OU=Deep.OU=Apps.O=Acme",
-         {{0, ".CN=a\\=b\\+c\\,d\\\\e.OU=Deep.OU=Apps.O=Acme", "Escapes"},
-          {0, ".CN=Ver\\.2.OU=Deep.OU=Apps.O=Acme", "An escaped dot"}}},
-        {".OU=2.OU=Deep.OU=Apps.O=Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}}},
-        {".2.Deep.Apps.Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}}},
+         {{0, ".CN=Ver\\.2.OU=Deep.OU=Apps.O=Acme", "An escaped dot"},
+          {0, ".CN=a\\=b\\+c\\,d\\\\e.OU=Deep.OU=Apps.O=Acme", "Escapes"}, end}},
+        {".OU=2.OU=Deep.OU=Apps.O=Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}, end}},
+        {".2.Deep.Apps.Acme", {{0, ".CN=Plain.OU=2.OU=Deep.OU=Apps.O=Acme", "Further down"}, end}},
         {".OU=Ver\\.2.OU=Deep.OU=Apps.O=Acme", none},
         // A name of kObjectNameSize bytes or more is passed over.
         {".OU=Long.O=Acme",
          {{0, ".CN=" + std::string(240, 'a') + ".OU=Long.O=Acme", "259 bytes"},
           {kListedNameTooLong, ""},
-          {0, ".CN=b.OU=Long.O=Acme", "After the long ones"}}},
+          {0, ".CN=b.OU=Long.O=Acme", "After the long ones"},
+          end}},
     };
     StartWithTree(kListingTree);
     for (const Case& listing : cases) {
@@ -436,7 +437,8 @@ TEST_F(NwClientListing, TheSampleTreeIsParsedForItsFirstListing)
     Start(MakeSampleTreeSource());
     EXPECT_EQ(ListAll(".OU=Apps.O=Acme"), (std::vector<Listed>{{0, ".CN=Mail.OU=Apps.O=Acme", "Mail"},
                                                                {0, ".CN=Spreadsheet.OU=Apps.O=Acme", "Spreadsheet"},
-                                                               {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"}}));
+                                                               {0, ".CN=WordPro.OU=Apps.O=Acme", "Word Processor"},
+                                                               {0, ""}}));
 }
 
 TEST_F(NwClientListing, TakesOnlyWhatTheProgramPromises)
@@ -460,7 +462,7 @@ TEST_F(NwClientListing, TakesOnlyWhatTheProgramPromises)
     // Each call goes on from the handle that the last one gave, for the same
     // container and request; the first of a listing starts it again.
     ASSERT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), 0);
-    EXPECT_STREQ(name, ".CN=_Tool.OU=Apps.O=Acme");
+    EXPECT_STREQ(name, ".CN=WordPro.OU=Apps.O=Acme");
     const std::int32_t given = handle;
     ASSERT_NE(given, kNoMoreIterations);
     for (const std::int32_t wrong : {given + 1, given - 1, 0}) {
@@ -477,7 +479,7 @@ TEST_F(NwClientListing, TakesOnlyWhatTheProgramPromises)
     EXPECT_STREQ(name, ".CN=mail.OU=APPS.O=acme");
     handle = kNoMoreIterations;
     ASSERT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), 0);
-    EXPECT_STREQ(name, ".CN=_Tool.OU=Apps.O=Acme");
+    EXPECT_STREQ(name, ".CN=WordPro.OU=Apps.O=Acme");
     handle = given;
     EXPECT_EQ(KAVORINE_ListContainer(context, "Apps.Acme", request, &handle, name), kClientBadVerb);
 }

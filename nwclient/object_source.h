@@ -21,18 +21,23 @@ public:
     // no such object). The object stays as it is while the source lives.
     virtual NWStatus Find(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object) = 0;
 
-    // The complete names of the Application objects directly in the named
+    // Starts the listing of the Application objects directly in the named
     // container, or at any depth below it for a subtree (the container's own
-    // object never among them) (a leading dot, every part typed in upper case:
-    // ".CN=WordPro.OU=Apps.O=Acme"), in no particular order, each object with
-    // its values of the listed attributes kept, so that a Find of a listed
-    // name with those attributes that follows needs nothing more from where
-    // the objects come from (no further search of an LDAP server); an empty
-    // name for each object that has no name the source can give. Or the
-    // status that says why there are none (-601 when there is no such
-    // container). An empty container is a success without names.
-    virtual NWStatus List(const char* container, bool subtree, std::span<const std::size_t> attributes,
-                          std::vector<std::string>& names) = 0;
+    // object never among them); a listing before it ends. 0 or the status
+    // that says why there is none (-601 when there is no such container),
+    // here or at the first NextListed.
+    virtual NWStatus StartListing(const char* container, bool subtree, std::span<const std::size_t> attributes) = 0;
+
+    // The listing's next object, in the source's order: its complete name (a
+    // leading dot, every part typed in upper case: ".CN=WordPro.OU=Apps.O=Acme"),
+    // or an empty name for an object that has no name the source can give;
+    // `ended` true, and no name, after the last (at once for an empty
+    // container). The object is kept with its values of the listing's
+    // attributes until the next call, so that a Find of its name with those
+    // attributes needs nothing more from where the objects come from (no
+    // further search of an LDAP server). 0, or the status that ends the
+    // listing.
+    virtual NWStatus NextListed(std::string& name, bool& ended) = 0;
 };
 
 // The objects of a JSON tree.

@@ -173,7 +173,10 @@ def dn_key(parts):
 
 
 def convert(document):
-    """The LDIF entries of the tree, parents before children."""
+    """The LDIF entries of the tree in the order of its objects, each one's
+    containers (outermost first) before the first object in them, so that a
+    server that gives entries in the order they were added lists them as the
+    tree file does."""
     if not isinstance(document, dict) or not isinstance(document.get("objects"), dict):
         raise TreeProblem('the file must hold an object with "objects"')
     if "faults" in document:
@@ -182,21 +185,27 @@ def convert(document):
         if key != "objects":
             raise TreeProblem("unknown setting " + json.dumps(key))
 
-    entries = {}  # dn_key -> (depth, lines)
+    objects = {}  # dn_key -> (parts, lines)
     for name, attributes in document["objects"].items():
         try:
             parts = typed_parts(name)
         except TreeProblem as problem:
             raise TreeProblem("object " + json.dumps(name) + " is not a readable name: " + str(problem))
         key = dn_key(parts)
-        if key in entries:
+        if key in objects:
             raise TreeProblem("object " + json.dumps(name) + " names an object given before")
-        entries[key] = (len(parts), object_entry(name, attributes, parts))
-        for depth in range(1, len(parts)):
+        objects[key] = (parts, object_entry(name, attributes, parts))
+    entries = {}  # dn_key -> lines, in the order to add them
+    for key, (parts, lines) in objects.items():
+        for depth in range(len(parts) - 1, 0, -1):
             container = parts[depth:]
-            entries.setdefault(dn_key(container), (len(container), container_entry(container)))
-    ordered = sorted(entries.values(), key=lambda entry: entry[0])
-    return "".join("\n".join(lines) + "\n\n" for _, lines in ordered)
+            container_key = dn_key(container)
+            if container_key not in entries:
+                # An object of the tree that is also a container keeps its own entry.
+                entries[container_key] = objects[container_key][1] if container_key in objects \
+                    else container_entry(container)
+        entries.setdefault(key, lines)
+    return "".join("\n".join(lines) + "\n\n" for lines in entries.values())
 
 
 def main():

@@ -94,9 +94,12 @@ struct ClientOperations {
     // the container, with the values of the request buffer's attributes, so
     // that the reads of its objects that follow cost no further round trip.
     // Each call that succeeds writes the next object's name (with its zero, at
-    // most kObjectNameSize bytes) to `objectName`, or an empty name when the
-    // container holds none, and sets *iterationHandle, to kNoMoreIterations
-    // once no object is left. kListedNameTooLong is an object whose name does
+    // most kObjectNameSize bytes) to `objectName` and sets *iterationHandle
+    // for the next call; once no object is left (at once for an empty
+    // container), it writes an empty name and sets kNoMoreIterations. The
+    // objects come as the client's source gives them, one a call, so that a
+    // listing that fails part way gives its status after the objects before
+    // it. kListedNameTooLong is an object whose name does
     // not fit, kListedNameUnreadable one that has no name the client can give:
     // each is passed over, and the listing goes on. A container name that
     // begins with kSubtreeListing lists the subtree of the container whose

@@ -58,15 +58,28 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
     }
 }
 
-std::int32_t ListContainer(void* session, const char* containerName, int subtree, const std::size_t* attributes,
-                           std::size_t count, LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+std::int32_t StartListing(void* session, const char* containerName, int subtree, const std::size_t* attributes,
+                           std::size_t count)
 {
     const SigpipeBlock noSigpipe;
     try {
-        return static_cast<LdapSession*>(session)->List(containerName, subtree != 0, {attributes, count}, entrySink, sink,
-                                                      listing);
+        return static_cast<LdapSession*>(session)->StartListing(containerName, subtree != 0, {attributes, count});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "NetWare host client: cannot list %s: %s\n", containerName, error.what());
+        return kClientNotEnoughMemory;
+    }
+}
+
+std::int32_t ListNext(void* session, LdapEntrySink entrySink, LdapValueSink sink, void* listing, int* ended)
+{
+    const SigpipeBlock noSigpipe;
+    try {
+        bool last = false;
+        const NWStatus status = static_cast<LdapSession*>(session)->ListNext(entrySink, sink, listing, last);
+        *ended = last ? 1 : 0;
+        return status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "NetWare host client: cannot list on: %s\n", error.what());
         return kClientNotEnoughMemory;
     }
 }
@@ -85,5 +98,5 @@ void CloseSession(void* session)
 #define KAVORINE_MODULE_RECORD __attribute__((visibility("default")))
 #endif
 
-extern "C" KAVORINE_MODULE_RECORD const LdapModule kavorine_ldap_module{OpenSession, ReadObject, ListContainer,
-                                                                          CloseSession};
+extern "C" KAVORINE_MODULE_RECORD const LdapModule kavorine_ldap_module{OpenSession, ReadObject, StartListing,
+                                                                          ListNext, CloseSession};

@@ -33,18 +33,24 @@ struct LdapModule {
     std::int32_t (*read)(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                          LdapValueSink sink, void* object);
 
-    // Lists the Application objects directly in the container (one-level
-    // searches), or at any depth below it when `subtree` is not 0 (subtree
-    // searches, the container's own entry not listed), in pages of
-    // kListingPageSize where the server pages: gives each one's complete NDS
-    // name to the entry sink,
-    // then its values of the listed attributes (indices into kSchema) to the
-    // value sink, for the object that the entry sink gave back, in the
-    // server's order. An entry that has no NDS name is given without one. Returns 0
-    // (also for an empty container) or an nwclient status, after one line on
-    // standard error: -601 when there is no such container.
+    // Starts the listing of the Application objects directly in the
+    // container (one-level searches), or at any depth below it when
+    // `subtree` is not 0 (subtree searches, the container's own entry not
+    // listed), in pages of kListingPageSize where the server pages; a
+    // listing before it ends. Returns 0 or an nwclient status, after one
+    // line on standard error.
     std::int32_t (*list)(void* session, const char* containerName, int subtree, const std::size_t* attributes,
-                         std::size_t count, LdapEntrySink entrySink, LdapValueSink sink, void* listing);
+                         std::size_t count);
+
+    // The listing's next entry, in the server's order: its complete NDS name
+    // to the entry sink (nullptr for an entry that has no NDS name), then its
+    // values of the listed attributes to the value sink, for the object that
+    // the entry sink gave back. Sets `ended` to 1, and gives nothing, after
+    // the last entry (at once for an empty container). The values of the
+    // entry given before are released first. Returns 0 or an nwclient
+    // status, after one line on standard error (-601 when there is no such
+    // container), which ends the listing.
+    std::int32_t (*listNext)(void* session, LdapEntrySink entrySink, LdapValueSink sink, void* listing, int* ended);
 
     void (*close)(void* session);
 };

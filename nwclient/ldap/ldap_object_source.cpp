@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -55,29 +54,26 @@ void TakeValue(void* target, std::size_t attribute, const char* bytes, std::size
     }
 }
 
-// The objects of one listing, in the server's order.
-struct Listing {
-    std::vector<std::size_t> attributes;  // those asked for
-    std::vector<std::unique_ptr<ReadObject>> objects;
-    std::size_t unnamed = 0;  // entries that have no NDS name
+// The entry of a listing that the module gives next.
+struct ListedEntry {
+    const std::vector<std::size_t>* attributes = nullptr;  // those asked for
+    std::unique_ptr<ReadObject> object;  // none for an entry without a name
     bool outOfMemory = false;
 };
 
 void* TakeEntry(void* target, const char* name, std::size_t size)
 {
-    auto& listing = *static_cast<Listing*>(target);
+    auto& entry = *static_cast<ListedEntry*>(target);
     if (name == nullptr)
-        ++listing.unnamed;
-    if (listing.outOfMemory || name == nullptr)
         return nullptr;
     try {
         auto read = std::make_unique<ReadObject>();
         read->name.assign(name, size);
-        read->attributes = listing.attributes;
-        listing.objects.push_back(std::move(read));
-        return listing.objects.back().get();
+        read->attributes = *entry.attributes;
+        entry.object = std::move(read);
+        return entry.object.get();
     } catch (const std::bad_alloc&) {
-        listing.outOfMemory = true;
+        entry.outOfMemory = true;
         return nullptr;
     }
 }
@@ -97,13 +93,27 @@ public:
         }
     }
 
-    NWStatus List(const char* container, bool subtree, std::span<const std::size_t> attributes,
-                  std::vector<std::string>& names) override
+    NWStatus StartListing(const char* container, bool subtree, std::span<const std::size_t> attributes) override
     {
         try {
-            return ListObjects(container, subtree, attributes, names);
+            listed_.reset();
+            listingAttributes_ = Sorted(attributes);
+            listingContainer_ = container;
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
+            return kClientNotEnoughMemory;
+        }
+        return module_.list(session_, container, subtree ? 1 : 0, listingAttributes_.data(),
+                            listingAttributes_.size());
+    }
+
+    NWStatus NextListed(std::string& name, bool& ended) override
+    {
+        try {
+            return NextObject(name, ended);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n",
+                         listingContainer_.c_str());
             return kClientNotEnoughMemory;
         }
     }
@@ -112,11 +122,9 @@ private:
     NWStatus Read(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object)
     {
         const std::vector<std::size_t> wanted = Sorted(attributes);
-        for (auto [read, end] = listed_.equal_range(name); read != end; ++read) {
-            if (std::ranges::includes(read->second->attributes, wanted)) {
-                object = &read->second->object;
-                return kClientSuccess;
-            }
+        if (listed_ && listed_->name == name && std::ranges::includes(listed_->attributes, wanted)) {
+            object = &listed_->object;
+            return kClientSuccess;
         }
         if (lastRead_ && lastRead_->name == name && std::ranges::includes(lastRead_->attributes, wanted)) {
             object = &lastRead_->object;
@@ -139,25 +147,23 @@ private:
         return kClientSuccess;
     }
 
-    // The listed objects are kept, each with the attributes asked for.
-    NWStatus ListObjects(const char* container, bool subtree, std::span<const std::size_t> attributes,
-                         std::vector<std::string>& names)
+    // The listed object before is done with: its values go, here and in
+    // the module, which releases the entry at the next one.
+    NWStatus NextObject(std::string& name, bool& ended)
     {
-        names.clear();
-        Listing listing;
-        listing.attributes = Sorted(attributes);
-        const NWStatus status = module_.list(session_, container, subtree ? 1 : 0, listing.attributes.data(),
-                                             listing.attributes.size(), TakeEntry, TakeValue, &listing);
-        if (status != kClientSuccess)
+        listed_.reset();
+        name.clear();
+        ListedEntry entry{&listingAttributes_, nullptr, false};
+        int last = 0;
+        if (const NWStatus status = module_.listNext(session_, TakeEntry, TakeValue, &entry, &last))
             return status;
-        if (listing.outOfMemory || std::ranges::any_of(listing.objects, [](const auto& read) { return read->outOfMemory; }))
-            throw std::bad_alloc();  // said by List
-        for (std::unique_ptr<ReadObject>& read : listing.objects) {
-            names.push_back(read->name);
-            std::string name = read->name;
-            listed_.emplace(std::move(name), std::move(read));
+        ended = last != 0;
+        if (entry.outOfMemory || (entry.object && entry.object->outOfMemory))
+            throw std::bad_alloc();  // said by NextListed
+        if (entry.object) {
+            name = entry.object->name;
+            listed_ = std::move(entry.object);
         }
-        names.resize(names.size() + listing.unnamed);  // an empty name for each
         return kClientSuccess;
     }
 
@@ -171,9 +177,12 @@ private:
 
     const LdapModule& module_;
     void* session_;
-    // The listed objects, by name as given, for the reads that follow the
-    // listing; and the object of the last read, until the next one.
-    std::multimap<std::string, std::unique_ptr<ReadObject>, std::less<>> listed_;
+    // The attributes that the listing asks for, and its container's name;
+    // the object that it gave last, for the read that follows, until the
+    // next one; the object of the last read, until the next one.
+    std::vector<std::size_t> listingAttributes_;
+    std::string listingContainer_;
+    std::unique_ptr<ReadObject> listed_;
     std::unique_ptr<ReadObject> lastRead_;
 };
 

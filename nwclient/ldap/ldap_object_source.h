@@ -1,7 +1,8 @@
-// The objects that an LDAP session has read or listed, kept for the rest of
-// the run (the notes stream is opened on the object that the read brought; a
-// read of a listed object with the attributes of its listing is served from
-// what the listing brought).
+// The objects that an LDAP session has read or listed: the last read's
+// object until the next read, the listing's last object until the next one
+// (a read of a listed object with the attributes of its listing is served
+// from what the listing brought; the notes stream is opened on the object
+// that the read or the listing brought).
 #pragma once
 
 #include <memory>

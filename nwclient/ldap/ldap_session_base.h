@@ -23,12 +23,19 @@ public:
     virtual NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                           void* object) = 0;
 
-    // Lists the container's Application objects (those at any depth below
-    // it for a subtree), each one's complete NDS name to the entry sink and
-    // its values of the attributes to `sink`; 0 or the status, after one line
-    // on standard error. The values stay in the session's keeping.
-    virtual NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
-                          LdapEntrySink entrySink, LdapValueSink sink, void* listing) = 0;
+    // Starts the listing of the container's Application objects (those at
+    // any depth below it for a subtree), in pages of kListingPageSize where
+    // the server pages; a listing before it ends. 0 or the status, after
+    // one line on standard error.
+    virtual NWStatus StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes) = 0;
+
+    // The listing's next entry, in the server's order: its complete NDS name
+    // to the entry sink (nullptr for an entry that has no NDS name), then
+    // its values of the attributes to `sink`, for the object that the entry
+    // sink gave back; `ended` true, and nothing given, after the last. The
+    // values of the entry given before are released first. 0 or the status,
+    // after one line on standard error, which ends the listing.
+    virtual NWStatus ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* listing, bool& ended) = 0;
 
 protected:
     LdapSettings settings_;

@@ -130,6 +130,13 @@ NWStatus LdapSession::Connect()
     }
     const int version = LDAP_VERSION3;
     ldap_set_option(ldap_, LDAP_OPT_PROTOCOL_VERSION, &version);
+    // An answer longer than the bound ends the connection once its length
+    // has come, before the library takes room for it.
+    Sockbuf* socketBuffer = nullptr;
+    if (ldap_get_option(ldap_, LDAP_OPT_SOCKBUF, &socketBuffer) == LDAP_OPT_SUCCESS && socketBuffer != nullptr) {
+        ber_len_t bound = kAnswerBound;
+        ber_sockbuf_ctrl(socketBuffer, LBER_SB_OPT_SET_MAX_INCOMING, &bound);
+    }
     ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     socketWatch_ = {WatchSocket, ForgetSocket, &socket_};
     ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &socketWatch_);
@@ -251,21 +258,22 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     std::string noAttribute = LDAP_NO_ATTRS;
     std::vector<char*> requested = RequestedNames(names, noAttribute);
 
-    // The operation's bound in whole seconds, which the server is told as
-    // well, and one entry at most.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
-    struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
+    // The operation's bound, which the server is told as well, and one
+    // entry at most.
+    struct timeval searchLimit = SearchLimit();
     int result = LDAP_SUCCESS;
     bool expired = false;
     bool outOfMemory = false;
+    bool tooLarge = false;
     const auto search = [&] {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         errno = 0;
         result = ldap_search_ext_s(ldap_, dn.c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
                                    nullptr, &searchLimit, 1, &answer);
-        // libldap takes an answer that it has no memory to read for a
-        // connection that is gone.
+        // libldap takes an answer that it has no memory to read, or one
+        // longer than its bound, for a connection that is gone.
         outOfMemory = result == LDAP_SERVER_DOWN && errno == ENOMEM;
+        tooLarge = result == LDAP_SERVER_DOWN && errno == ERANGE;
         expired = deadline.Expired();
         if (answer != nullptr)
             readAnswers_.emplace_back(answer);
@@ -273,6 +281,10 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     search();
     if (outOfMemory)
         return NoMemoryForTheAnswer(dn);
+    if (tooLarge) {
+        connected_ = false;
+        return AnswerTooLarge(settings_.url, dn);
+    }
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
         // The server closed the connection after an earlier read (an idle
         // time-out, a restart): it is made again, once, for this read.
@@ -282,6 +294,10 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
         search();
         if (outOfMemory)
             return NoMemoryForTheAnswer(dn);
+        if (tooLarge) {
+            connected_ = false;
+            return AnswerTooLarge(settings_.url, dn);
+        }
     }
     if (expired) {
         connected_ = false;
@@ -321,20 +337,24 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         return gotDn;
     if (const NWStatus status = CheckEntryDn(settings_.url, *dn, entryDn))
         return status;
-    std::size_t bytes = 0;
-    return GiveValues(*dn, entry, reader, names, attributes, sink, object, bytes);
+    return GiveValues(*dn, entry, reader, names, attributes, sink, object);
 }
 
-NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
-                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+void LdapSession::EndListing()
 {
+    // A search whose answers still come is left with its connection.
+    if (listing_ && listing_->id >= 0)
+        Disconnect();
+    listing_.reset();
+    listedEntry_.reset();
+}
+
+NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes)
+{
+    EndListing();
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
-    std::vector<std::string> names = LdapAttributeNames(attributes);
-    std::string noAttribute = LDAP_NO_ATTRS;
-    std::vector<char*> requested = RequestedNames(names, noAttribute);
-
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
     bool madeForThisListing = false;
@@ -343,164 +363,219 @@ NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<co
             return status;
         madeForThisListing = true;
     }
-    const ListingSinks sinks{attributes, names, entrySink, sink, listing};
-    ListingProgress progress;
-    for (bool firstPage = true;; firstPage = false) {
-        std::optional<NWStatus> status =
-            ListPage(*dn, subtree, requested.data(), sinks, progress, firstPage && !madeForThisListing);
-        if (!status) {
+    Listing& listing = listing_.emplace();
+    listing.dn = *dn;
+    listing.subtree = subtree;
+    listing.attributes.assign(attributes.begin(), attributes.end());
+    listing.names = LdapAttributeNames(attributes);
+    listing.mayAgain = !madeForThisListing;
+    const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+    if (const NWStatus status = SendPage()) {
+        EndListing();
+        return status;
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* target, bool& ended)
+{
+    listedEntry_.reset();  // its values were the object's before
+    ended = false;
+    if (!listing_) {
+        ended = true;
+        return kClientSuccess;
+    }
+    // Each wait is bounded, not the listing: the reports of its objects
+    // take what time they take between two calls.
+    const auto bounded = [this](const auto& step) {
+        const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+        return step(deadline);
+    };
+    for (;;) {
+        Taken taken = Taken::Nothing;
+        NWStatus status = bounded(
+            [&](const Deadline& deadline) { return TakeAnswer(deadline, entrySink, sink, target, taken); });
+        if (status == kClientSuccess && taken == Taken::Entry)
+            return kClientSuccess;
+        if (status == kClientSuccess && taken == Taken::PageEnd && listing_->cookie.empty()) {
+            EndListing();
+            ended = true;
+            return kClientSuccess;
+        }
+        if (status == kClientSuccess && taken == Taken::Lost) {
             // The server closed the connection after an earlier read (an
             // idle time-out, a restart): it is made again, once, for this
             // listing.
-            if (const NWStatus connected = ConnectAgain())
-                return connected;
-            status = ListPage(*dn, subtree, requested.data(), sinks, progress, false);
+            listing_->mayAgain = false;
+            status = ConnectAgain();
         }
-        if (*status != kClientSuccess || progress.cookie.empty())
-            return *status;
+        if (status == kClientSuccess && taken != Taken::Nothing)
+            status = bounded([this](const Deadline&) { return SendPage(); });
+        if (status != kClientSuccess) {
+            EndListing();
+            return status;
+        }
     }
 }
 
-std::optional<NWStatus> LdapSession::ListPage(const std::string& dn, bool subtree, char** requested,
-                                              const ListingSinks& sinks, ListingProgress& progress, bool mayAgain)
+struct timeval LdapSession::SearchLimit() const
 {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
+    return {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
+}
+
+NWStatus LdapSession::SendPage()
+{
+    Listing& listing = *listing_;
     // The paged results control, not critical: a server that does not page
     // answers the search whole, without the control in its result.
-    berval cookie{static_cast<ber_len_t>(progress.cookie.size()), progress.cookie.data()};
+    berval cookie{static_cast<ber_len_t>(listing.cookie.size()), listing.cookie.data()};
     LDAPControl* page = nullptr;
-    if (const int made = ldap_create_page_control(ldap_, kListingPageSize, progress.cookie.empty() ? nullptr : &cookie,
+    if (const int made = ldap_create_page_control(ldap_, kListingPageSize, listing.cookie.empty() ? nullptr : &cookie,
                                                   0, &page);
         made != LDAP_SUCCESS) {
-        ReportProblem(settings_.url, SearchOf(dn) + Words(made));
+        ReportProblem(settings_.url, SearchOf(listing.dn) + Words(made));
         return StatusOfLdapResult(made);
     }
     const std::unique_ptr<LDAPControl, decltype(&ldap_control_free)> pageKept(page, ldap_control_free);
     LDAPControl* controls[] = {page, nullptr};
-    progress.cookie.clear();
+    listing.cookie.clear();
 
-    // The operation's bound in whole seconds, which the server is told as
-    // well, for each page.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(operationLimit_).count();
-    const struct timeval searchLimit {static_cast<time_t>(std::max<decltype(seconds)>(1, seconds)), 0};
-    const auto words = [this](int code) { return Words(code); };
-    SearchOutcome outcome;
-    bool answered = false;
-    int id = -1;
-    const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-    const auto failed = [&](int result) -> std::optional<NWStatus> {
-        // libldap takes an answer that it has no memory to read for a
-        // connection that is gone.
-        if (result == LDAP_SERVER_DOWN && errno == ENOMEM)
-            return NoMemoryForTheAnswer(dn);
-        if (id >= 0 && result != LDAP_SERVER_DOWN)
-            Disconnect();
-        if (deadline.Expired()) {
-            connected_ = false;
-            ReportProblem(settings_.url, SearchOf(dn) + "no answer in time");
-            return kClientTransportFailure;
-        }
-        if (result == LDAP_SERVER_DOWN) {
-            connected_ = false;
-            if (mayAgain && !answered)
-                return std::nullopt;
-        }
-        outcome.result = result;
-        return CheckSearchResult(settings_.url, dn, outcome, words);
-    };
-    const int scope = subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
-    struct timeval limit = searchLimit;
+    std::string noAttribute = LDAP_NO_ATTRS;
+    std::vector<char*> requested = RequestedNames(listing.names, noAttribute);
+    // The operation's bound, for each page.
+    struct timeval limit = SearchLimit();
+    const int scope = listing.subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
     errno = 0;
-    if (const int sent = ldap_search_ext(ldap_, dn.c_str(), scope, kApplications, requested, 0, controls, nullptr,
-                                         &limit, 0, &id);
-        sent != LDAP_SUCCESS)
-        return failed(sent);
-
-    // Each entry is taken as it comes, so that the listing's measure bounds
-    // what the client holds, however many entries a server sends.
-    for (;;) {
-        LDAPMessage* message = nullptr;
-        struct timeval wait = searchLimit;
-        errno = 0;
-        const int type = ldap_result(ldap_, id, LDAP_MSG_ONE, &wait, &message);
-        if (type <= 0) {
-            ldap_msgfree(message);
-            int result = LDAP_TIMEOUT;
-            if (type < 0)
-                ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
-            return failed(result);
-        }
-        answered = true;
-        if (type == LDAP_RES_SEARCH_ENTRY) {
-            listingAnswers_.emplace_back(message);  // its values are handed out uncopied
-            if (const NWStatus status = TakeListedEntry(dn, subtree, message, sinks, progress)) {
-                Disconnect();
-                return status;
-            }
-            continue;
-        }
-        const std::unique_ptr<LDAPMessage, AnswerFree> kept(message);
-        if (type == LDAP_RES_SEARCH_REFERENCE) {
-            outcome.referred = true;
-            outcome.referredUrls = ReferredUrls(ldap_, message);
-            Disconnect();
-            return CheckSearchResult(settings_.url, dn, outcome, words);
-        }
-        if (type != LDAP_RES_SEARCH_RESULT)
-            continue;  // an intermediate response, of no meaning here
-        int result = LDAP_SUCCESS;
-        LDAPControl** given = nullptr;
-        if (const int parsed = ldap_parse_result(ldap_, message, &result, nullptr, nullptr, nullptr, &given, 0);
-            parsed != LDAP_SUCCESS)
-            result = parsed;
-        const std::unique_ptr<LDAPControl*, decltype(&ldap_controls_free)> givenKept(given, ldap_controls_free);
-        outcome.result = result;
-        outcome.referred = result == LDAP_REFERRAL;
-        if (outcome.referred)
-            outcome.referredUrls = ReferredUrls(ldap_, message);
-        if (const NWStatus status = CheckSearchResult(settings_.url, dn, outcome, words))
-            return status;
-        // A result without the paged results control is the last page (a
-        // server that does not page: the whole listing).
-        if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr)) {
-            ber_int_t estimate = 0;
-            berval next{};
-            if (ldap_parse_pageresponse_control(ldap_, response, &estimate, &next) == LDAP_SUCCESS) {
-                progress.cookie.assign(next.bv_val != nullptr ? next.bv_val : "", next.bv_len);
-                ber_memfree(next.bv_val);
-            }
-        }
-        // Each page counts as an entry, so that a server that pages without
-        // end meets the bound as well.
-        if (!progress.measure.Take(progress.cookie.size()))
-            return ListingTooLarge(settings_.url, dn);
+    const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), scope, kApplications, requested.data(), 0, controls,
+                                     nullptr, &limit, 0, &listing.id);
+    if (sent == LDAP_SUCCESS)
         return kClientSuccess;
-    }
+    listing.id = -1;
+    ReportProblem(settings_.url, SearchOf(listing.dn) + Words(sent));
+    if (sent == LDAP_SERVER_DOWN)
+        connected_ = false;
+    return StatusOfLdapResult(sent);
 }
 
-NWStatus LdapSession::TakeListedEntry(const std::string& dn, bool subtree, LDAPMessage* entry,
-                                      const ListingSinks& sinks, ListingProgress& progress)
+NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken& taken)
 {
+    Listing& listing = *listing_;
+    // libldap takes an answer that it has no memory to read, or one longer
+    // than its bound, for a connection that is gone.
+    const int reason = errno;
+    if (result == LDAP_SERVER_DOWN && reason == ENOMEM)
+        return NoMemoryForTheAnswer(listing.dn);
+    if (result == LDAP_SERVER_DOWN && reason == ERANGE) {
+        connected_ = false;
+        return AnswerTooLarge(settings_.url, listing.dn);
+    }
+    if (deadline.Expired()) {
+        connected_ = false;
+        ReportProblem(settings_.url, SearchOf(listing.dn) + "no answer in time");
+        return kClientTransportFailure;
+    }
+    if (result == LDAP_SERVER_DOWN) {
+        connected_ = false;
+        listing.id = -1;
+        if (listing.mayAgain && !listing.answered) {
+            taken = Taken::Lost;
+            return kClientSuccess;
+        }
+    }
+    SearchOutcome outcome;
+    outcome.result = result;
+    return CheckSearchResult(settings_.url, listing.dn, outcome, [this](int code) { return Words(code); });
+}
+
+NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySink, LdapValueSink sink, void* target,
+                                 Taken& taken)
+{
+    Listing& listing = *listing_;
+    taken = Taken::Nothing;
+    LDAPMessage* message = nullptr;
+    struct timeval wait = SearchLimit();
+    errno = 0;
+    const int type = ldap_result(ldap_, listing.id, LDAP_MSG_ONE, &wait, &message);
+    if (type <= 0) {
+        ldap_msgfree(message);
+        int result = LDAP_TIMEOUT;
+        if (type < 0)
+            ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
+        return ListingFailed(deadline, result, taken);
+    }
+    listing.answered = true;
+    if (type == LDAP_RES_SEARCH_ENTRY) {
+        listedEntry_.reset(message);  // its values are handed out uncopied
+        bool given = false;
+        if (const NWStatus status = TakeListedEntry(message, entrySink, sink, target, given))
+            return status;
+        taken = given ? Taken::Entry : Taken::Nothing;
+        return kClientSuccess;
+    }
+    const std::unique_ptr<LDAPMessage, AnswerFree> kept(message);
+    const auto words = [this](int code) { return Words(code); };
+    SearchOutcome outcome;
+    if (type == LDAP_RES_SEARCH_REFERENCE) {
+        outcome.referred = true;
+        outcome.referredUrls = ReferredUrls(ldap_, message);
+        return CheckSearchResult(settings_.url, listing.dn, outcome, words);
+    }
+    if (type != LDAP_RES_SEARCH_RESULT)
+        return kClientSuccess;  // an intermediate response, of no meaning here
+    listing.id = -1;
+    int result = LDAP_SUCCESS;
+    LDAPControl** given = nullptr;
+    if (const int parsed = ldap_parse_result(ldap_, message, &result, nullptr, nullptr, nullptr, &given, 0);
+        parsed != LDAP_SUCCESS)
+        result = parsed;
+    const std::unique_ptr<LDAPControl*, decltype(&ldap_controls_free)> givenKept(given, ldap_controls_free);
+    outcome.result = result;
+    outcome.referred = result == LDAP_REFERRAL;
+    if (outcome.referred)
+        outcome.referredUrls = ReferredUrls(ldap_, message);
+    if (const NWStatus status = CheckSearchResult(settings_.url, listing.dn, outcome, words))
+        return status;
+    // A result without the paged results control is the last page (a
+    // server that does not page: the whole listing).
+    if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr)) {
+        ber_int_t estimate = 0;
+        berval next{};
+        if (ldap_parse_pageresponse_control(ldap_, response, &estimate, &next) == LDAP_SUCCESS) {
+            listing.cookie.assign(next.bv_val != nullptr ? next.bv_val : "", next.bv_len);
+            ber_memfree(next.bv_val);
+        }
+    }
+    // Each page counts as an entry, so that a server that pages without
+    // end meets the bound as well.
+    if (!listing.measure.Take())
+        return ListingTooLarge(settings_.url, listing.dn);
+    taken = Taken::PageEnd;
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySink, LdapValueSink sink, void* target,
+                                      bool& given)
+{
+    Listing& listing = *listing_;
     BerElement* reader = nullptr;
     std::string entryDn;
-    const NWStatus gotDn = EntryDn(dn, entry, reader, entryDn);
+    const NWStatus gotDn = EntryDn(listing.dn, entry, reader, entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != kClientSuccess)
         return gotDn;
     ListedEntry listed;
-    if (const NWStatus status = ListedEntryName(settings_.url, dn, entryDn, subtree, progress.listed, listed))
-        return status;
-    void* object = nullptr;
-    if (listed.listed) {
-        const std::optional<std::string>& name = listed.name;
-        object = sinks.entrySink(sinks.listing, name ? name->data() : nullptr, name ? name->size() : 0);
-    }
-    std::size_t bytes = entryDn.size();
     if (const NWStatus status =
-            GiveValues(dn, entry, reader, sinks.names, sinks.attributes, sinks.sink, object, bytes))
+            ListedEntryName(settings_.url, listing.dn, entryDn, listing.subtree, listing.listed, listed))
         return status;
-    if (!progress.measure.Take(bytes))
-        return ListingTooLarge(settings_.url, dn);
-    return kClientSuccess;
+    if (!listing.measure.Take())
+        return ListingTooLarge(settings_.url, listing.dn);
+    given = listed.listed;
+    if (!given)
+        return kClientSuccess;
+    const std::optional<std::string>& name = listed.name;
+    void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0);
+    return GiveValues(listing.dn, entry, reader, listing.names, listing.attributes, sink, object);
 }
 
 NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn)
@@ -517,7 +592,7 @@ NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElem
 
 NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
                                  const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                                 LdapValueSink sink, void* object, std::size_t& bytes)
+                                 LdapValueSink sink, void* object)
 {
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
@@ -531,9 +606,6 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerE
         }
         if (name.bv_val == nullptr)
             return kClientSuccess;  // the end of the attributes
-        bytes += name.bv_len;
-        for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
-            bytes += value->bv_len;
         const std::optional<std::string_view> plainName = PlainAttributeName({name.bv_val, name.bv_len});
         for (std::size_t index = 0; object != nullptr && plainName && index < attributes.size(); ++index) {
             if (!EqualIgnoringCase(*plainName, names[index]))

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
+#include "nwclient/ldap/deadline.h"
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
@@ -29,8 +30,8 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
-    NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
-                  LdapEntrySink entrySink, LdapValueSink sink, void* listing) override;
+    NWStatus StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes) override;
+    NWStatus ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* listing, bool& ended) override;
 
 private:
     struct AnswerFree {
@@ -68,48 +69,61 @@ private:
     // entry that it asks for; else the status, after the line that says what
     // came back.
     NWStatus Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer);
-    // What one listing has taken so far, from page to page.
-    struct ListingProgress {
+    // One listing, from page to page and from entry to entry.
+    struct Listing {
+        std::string dn;  // of the container
+        bool subtree = false;
+        std::vector<std::size_t> attributes;
+        std::vector<std::string> names;  // the attributes' LDAP names
         ListedDns listed;
         ListingMeasure measure;
         std::string cookie;  // the server's, for the next page; empty after the last
+        int id = -1;         // of the page's search while its answers come
+        bool answered = false;  // the server answered this listing already
+        bool mayAgain = false;  // the connection was not made for this listing
     };
-    struct ListingSinks {
-        std::span<const std::size_t> attributes;
-        const std::vector<std::string>& names;  // the attributes' LDAP names
-        LdapEntrySink entrySink;
-        LdapValueSink sink;
-        void* listing;
-    };
-    // One page of the listing of `dn`, its entries taken one by one as they
-    // come: 0 or the status after the line; nothing, without a line, when
-    // `mayAgain` and the connection was found lost before any answer.
-    std::optional<NWStatus> ListPage(const std::string& dn, bool subtree, char** requested,
-                                     const ListingSinks& sinks, ListingProgress& progress, bool mayAgain);
-    // An entry of the listing given to the sinks and measured; 0 or the
-    // status after the line.
-    NWStatus TakeListedEntry(const std::string& dn, bool subtree, LDAPMessage* entry, const ListingSinks& sinks,
-                             ListingProgress& progress);
+    // What one answer of a listing's search came to.
+    enum class Taken { Entry, Nothing, PageEnd, Lost };
+    // The listing is over: what the server still sends for it is never
+    // read (the connection is closed), and its last entry is released.
+    void EndListing();
+    // The listing's next page asked for; 0 or the status after the line.
+    NWStatus SendPage();
+    // Takes the listing's next answer: an entry given to the sinks, one
+    // passed over, the end of a page; Lost, without a line, when the
+    // connection was found lost before any answer and may be made again.
+    // Or the status after the line.
+    NWStatus TakeAnswer(const Deadline& deadline, LdapEntrySink entrySink, LdapValueSink sink, void* target,
+                        Taken& taken);
+    // The end of a listing's search that failed with the library's result.
+    NWStatus ListingFailed(const Deadline& deadline, int result, Taken& taken);
+    // An entry of the listing given to the sinks and counted; 0 or the
+    // status after the line. `given` is false for the container's own entry.
+    NWStatus TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySink, LdapValueSink sink, void* target,
+                             bool& given);
     // The DN of an entry of the search from `dn`, and the reader of its
     // attributes, which the caller frees; 0 or the status.
     NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
     // The entry's values of the attributes asked for (by these LDAP names),
     // read on from the reader and given to the sink (to none when `object`
-    // is null); 0 or the status. `bytes` grows by the sizes of every
-    // attribute's name and values.
+    // is null); 0 or the status.
     NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
                         const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                        LdapValueSink sink, void* object, std::size_t& bytes);
+                        LdapValueSink sink, void* object);
+    // The operation's bound in whole seconds, which the server is told as
+    // well.
+    struct timeval SearchLimit() const;
     // The words for a TLS set-up that ended with the result: why it failed,
     // when the library noted why, else the result's words.
     std::string TlsWords(const TlsNotes& notes, int result) const;
 
     LDAP* ldap_ = nullptr;
-    // The answers whose values were handed out: the listings' for the run,
-    // the last read's until the next read, so that a list of names does not
-    // keep every object's answer.
-    Answers listingAnswers_;
+    // The answers whose values were handed out: the last read's until the
+    // next read, the listing's last entry until the next one, so that
+    // neither a list of names nor a listing keeps every object's answer.
     Answers readAnswers_;
+    std::optional<Listing> listing_;
+    std::unique_ptr<LDAPMessage, AnswerFree> listedEntry_;
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
     ldap_conncb socketWatch_{};

@@ -480,34 +480,51 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     return kClientSuccess;
 }
 
-NWStatus LdapSession::List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
-                           LdapEntrySink entrySink, LdapValueSink sink, void* listing)
+NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes)
 {
+    listing_.reset();
+    Release(listings_);
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
-    const std::vector<std::string> names = LdapAttributeNames(attributes);
+    Listing listing;
+    listing.dn = *dn;
+    listing.subtree = subtree;
+    listing.attributes.assign(attributes.begin(), attributes.end());
+    listing.names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
     if (const NWStatus status = Search(*dn, subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL,
-                                       L"(objectClass=appApplication)", names, answer, listings_))
+                                       L"(objectClass=appApplication)", listing.names, answer, listings_))
         return status;
-    LDAP* ldap = connection_->ldap;
-    ListedDns listed;
-    for (LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer); entry != nullptr;
-         entry = wldap32_->ldap_next_entry(ldap, entry)) {
+    listing.next = wldap32_->ldap_first_entry(connection_->ldap, answer);
+    listing_ = std::move(listing);
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* target, bool& ended)
+{
+    ended = false;
+    while (listing_ && listing_->next != nullptr) {
+        Listing& listing = *listing_;
+        LDAPMessage* entry = listing.next;
+        listing.next = wldap32_->ldap_next_entry(connection_->ldap, entry);
         ListedEntry listedEntry;
-        if (const NWStatus status = ListedEntryName(settings_.url, *dn, EntryDn(entry), subtree, listed, listedEntry))
+        if (const NWStatus status =
+                ListedEntryName(settings_.url, listing.dn, EntryDn(entry), listing.subtree, listing.listed, listedEntry)) {
+            listing_.reset();
+            Release(listings_);
             return status;
+        }
         if (!listedEntry.listed)
             continue;
         const std::optional<std::string>& name = listedEntry.name;
-        if (!name) {
-            entrySink(listing, nullptr, 0);
-            continue;
-        }
-        if (void* object = entrySink(listing, name->data(), name->size()))
-            GiveValues(entry, names, attributes, sink, object, listings_);
+        if (void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0))
+            GiveValues(entry, listing.names, listing.attributes, sink, object, listings_);
+        return kClientSuccess;
     }
+    listing_.reset();
+    Release(listings_);
+    ended = true;
     return kClientSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/system_libraries_win32.h"
 
 struct WldapConnection;
@@ -26,8 +28,8 @@ public:
 
     NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
                   void* object) override;
-    NWStatus List(const char* containerName, bool subtree, std::span<const std::size_t> attributes,
-                  LdapEntrySink entrySink, LdapValueSink sink, void* listing) override;
+    NWStatus StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes) override;
+    NWStatus ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* listing, bool& ended) override;
 
 private:
     // Answers and values whose values were handed out, uncopied.
@@ -54,10 +56,21 @@ private:
 
     const Wldap32* wldap32_ = nullptr;
     std::shared_ptr<WldapConnection> connection_;  // none while not connected
-    // The listings' for the run, the last read's until the next read, so
+    // The listing's until it ends, the last read's until the next read, so
     // that a list of names does not keep every object's answer.
     Held listings_;
     Held lastRead_;
+    // The listing under way: its container's DN and attributes, the entry
+    // that it gives next (none after the last), the DNs it gave.
+    struct Listing {
+        std::string dn;
+        bool subtree = false;
+        std::vector<std::size_t> attributes;
+        std::vector<std::string> names;  // the attributes' LDAP names
+        LDAPMessage* next = nullptr;
+        ListedDns listed;
+    };
+    std::optional<Listing> listing_;
     std::chrono::milliseconds operationLimit_{};
     bool warned_ = false;
 };

@@ -289,34 +289,29 @@ TEST(DistinguishedNames, DirectlyUnderAContainerAndBelowIt)
     }
 }
 
-// The bound on what one listing holds: entries up to it exactly are taken,
-// the byte past it ends the listing, and so does any entry after that.
+// The bound on what one listing gives: entries up to it are taken, the one
+// past it ends the listing, and so does any entry after that.
 TEST(ListingMeasure, TakesEntriesUpToTheBoundAndNoMore)
 {
-    struct Case {
-        const char* what;
-        std::vector<std::size_t> entries;  // of these sizes, in turn
-        std::vector<bool> taken;
-    };
-    const std::size_t charged = kListingEntryCharge;
-    const std::size_t half = kListingBound / 2 - charged;
-    const Case cases[] = {
-        {"small entries", {0, 10, 1000}, {true, true, true}},
-        {"two that fill the bound exactly", {half, half}, {true, true}},
-        {"one byte past the bound", {half, half + 1}, {true, false}},
-        {"the charge alone past the bound", {half, half, 0}, {true, true, false}},
-        {"one entry as large as the bound", {kListingBound}, {false}},
-        {"entries after the bound was passed", {kListingBound - charged, 1, 0}, {true, false, false}},
-        {"sizes that would wrap", {SIZE_MAX, SIZE_MAX - charged + 1}, {false, false}},
-    };
-    for (const Case& listing : cases) {
-        SCOPED_TRACE(listing.what);
-        ListingMeasure measure;
-        std::vector<bool> taken;
-        for (const std::size_t entry : listing.entries)
-            taken.push_back(measure.Take(entry));
-        EXPECT_EQ(taken, listing.taken);
-    }
+    ListingMeasure measure(3);
+    std::vector<bool> taken;
+    for (int entry = 0; entry < 5; ++entry)
+        taken.push_back(measure.Take());
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, false, false}));
+}
+
+// A DN listed twice is found however many came between, the table grown
+// many times meanwhile, and written otherwise as well.
+TEST(ListedDns, FindADnListedTwiceAcrossTheirTablesGrowth)
+{
+    ListedDns listed;
+    const auto dn = [](int index) { return *ReadDn("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme"); };
+    for (int index = 0; index < 10000; ++index)
+        ASSERT_TRUE(listed.Take(dn(index))) << index;
+    for (int index = 0; index < 10000; index += 999)
+        EXPECT_FALSE(listed.Take(dn(index))) << index;
+    EXPECT_FALSE(listed.Take(*ReadDn("CN=e0 , OU=apps,O=ACME")));
+    EXPECT_TRUE(listed.Take(*ReadDn("cn=E10000,ou=Apps,o=Acme")));
 }
 
 TEST(ShownText, EscapesControlCharactersAndCuts)

@@ -1,6 +1,8 @@
 #include "nwclient/ldap/read_report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/distinguished_name.h"
@@ -99,7 +101,31 @@ NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string
 
 bool ListedDns::Take(const DistinguishedName& dn)
 {
-    return fingerprints_.insert(DnFingerprint(dn)).second;
+    if (2 * (held_ + 1) > slots_.size()) {
+        // Twice the room, every fingerprint placed again.
+        std::vector<std::uint64_t> held(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        std::swap(held, slots_);
+        held_ = 0;
+        for (const std::uint64_t fingerprint : held) {
+            if (fingerprint != 0)
+                Place(fingerprint);
+        }
+    }
+    return Place(std::max<std::uint64_t>(DnFingerprint(dn), 1));
+}
+
+bool ListedDns::Place(std::uint64_t fingerprint)
+{
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(fingerprint) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == fingerprint)
+            return false;
+        if (slots_[slot] == 0) {
+            slots_[slot] = fingerprint;
+            ++held_;
+            return true;
+        }
+    }
 }
 
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
@@ -126,22 +152,24 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
     return kClientSuccess;
 }
 
-bool ListingMeasure::Take(std::size_t entryBytes)
+bool ListingMeasure::Take()
 {
-    // held_ stays within the bound until the entry that would pass it: no
-    // sum here can wrap.
-    if (held_ > kListingBound || entryBytes > kListingBound - held_
-        || kListingEntryCharge > kListingBound - held_ - entryBytes) {
-        held_ = kListingBound + 1;
+    if (taken_ >= bound_)
         return false;
-    }
-    held_ += entryBytes + kListingEntryCharge;
+    ++taken_;
     return true;
 }
 
 NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn)
 {
-    ReportProblem(url, SearchOf(containerDn) + "the listing holds more than 256 MiB of entries (their names and "
-                                               "values, and 256 bytes an entry), more than this client takes");
+    ReportProblem(url, SearchOf(containerDn) + "the listing gives more than 1,048,576 entries, more than this "
+                                               "client takes");
+    return kClientRemoteFailure;
+}
+
+NWStatus AnswerTooLarge(const std::string& url, const std::string& dn)
+{
+    ReportProblem(url, SearchOf(dn) + "an answer of the server's holds more than 256 MiB, more than this client "
+                                      "takes");
     return kClientRemoteFailure;
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "directory/client/client_operations.h"
 #include "nwclient/ldap/distinguished_name.h"
@@ -56,15 +56,18 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);
 
 // The DNs that one listing has given so far, each kept as its fingerprint
-// (DnFingerprint): a few bytes an entry, however long its DN, for listings
-// of many thousands of objects.
+// (DnFingerprint) in a table at most half full: 16 bytes an entry at most,
+// however long its DN.
 class ListedDns {
 public:
     // False when the listing gave a DN that SameDn finds the same before.
     bool Take(const DistinguishedName& dn);
 
 private:
-    std::unordered_set<std::uint64_t> fingerprints_;
+    bool Place(std::uint64_t fingerprint);
+
+    std::vector<std::uint64_t> slots_;  // 0: free; a power of two of them
+    std::size_t held_ = 0;
 };
 
 // What a listing makes of one entry that the server gave.
@@ -90,22 +93,29 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
 // caps its pages at 1,000 gives, nor than slapd's default size limit.
 inline constexpr int kListingPageSize = 500;
 
-// What one listing holds of the server's answers, measured as the entries'
-// DNs, their attributes' names and values, and kListingEntryCharge bytes for
-// each entry besides. A listing that would hold more than kListingBound
-// ends: no server streams a listing into the client without end.
-inline constexpr std::size_t kListingBound = std::size_t{256} * 1024 * 1024;  // 256 MiB
-inline constexpr std::size_t kListingEntryCharge = 256;
+// The most entries that one listing gives, each page counted as an entry
+// too: with their DNs' fingerprints, 16 MiB at most. A listing that gives
+// more ends: no server streams a listing into the client without end.
+inline constexpr std::size_t kListingEntryBound = std::size_t{1024} * 1024;  // 1,048,576
+
+// The most bytes of one answer of the server's (one entry, or a search's
+// result): a longer one ends the connection when its length arrives.
+inline constexpr std::size_t kAnswerBound = std::size_t{256} * 1024 * 1024;  // 256 MiB
 
 class ListingMeasure {
 public:
-    // Takes one entry of that many bytes of DN, names and values; false once
-    // the entries taken hold more than the bound.
-    bool Take(std::size_t entryBytes);
+    explicit ListingMeasure(std::size_t bound = kListingEntryBound) : bound_(bound) {}
+    // Takes one entry (or page); false once the listing gave more than the
+    // bound.
+    bool Take();
 
 private:
-    std::size_t held_ = 0;
+    std::size_t bound_;
+    std::size_t taken_ = 0;
 };
 
-// The line of a listing that would hold more than the bound; its status.
+// The line of a listing that gives more than its bound; its status.
 NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn);
+
+// The line of an answer longer than kAnswerBound; its status.
+NWStatus AnswerTooLarge(const std::string& url, const std::string& dn);

@@ -1,10 +1,9 @@
 // NETWIN32: the listing of a container's Application objects, an operation
-// of this client's own. The source lists the container once, with the values
-// of the request's attributes for the reads that follow; the names are given
-// out sorted, one a call, a subtree's as a container's.
-#include <algorithm>
+// of this client's own. The source lists the container with the values of
+// the request's attributes for the reads that follow; the names are given
+// out one a call, in the source's order, a subtree's as a container's.
 #include <cstring>
-#include <functional>
+#include <string>
 
 #include "nwclient/client_status.h"
 #include "nwclient/nwclient.h"
@@ -12,20 +11,6 @@
 #include "nwclient/state/result_measure.h"
 
 namespace {
-
-// The listing's order, the same from every source: ASCII letters without
-// regard to case, ties by the bytes; the objects without a name last.
-bool ListedBefore(const std::string& left, const std::string& right)
-{
-    if (left.empty() != right.empty())
-        return right.empty();
-    const auto folded = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    if (std::ranges::lexicographical_compare(left, right, std::less<>{}, folded, folded))
-        return true;
-    if (std::ranges::lexicographical_compare(right, left, std::less<>{}, folded, folded))
-        return false;
-    return left < right;
-}
 
 // Checks the arguments that every call takes, as a read checks its own.
 // Returns 0 or the status.
@@ -44,19 +29,14 @@ NWStatus CheckListArguments(NWContextHandle context, const char* containerName, 
     return kClientSuccess;
 }
 
-// The container listed by the source, its names sorted; or the status.
-NWStatus StartListing(NWContextHandle context, const char* containerName, NWBuffer request,
-                      ContainerListing& listing)
+// The source starts listing the container, with the request's attributes;
+// 0 or the status.
+NWStatus StartListing(const char* containerName, NWBuffer request)
 {
     const std::vector<std::size_t>& requested = FindBuffer(request)->requestedAttributes;
     const bool subtree = std::strncmp(containerName, kSubtreeListing, std::strlen(kSubtreeListing)) == 0;
     const char* const listed = subtree ? containerName + std::strlen(kSubtreeListing) : containerName;
-    std::vector<std::string> names;
-    if (const NWStatus status = CurrentState().source->List(listed, subtree, requested, names))
-        return status;
-    std::ranges::sort(names, ListedBefore);
-    listing = {kNoMoreIterations, context, request, containerName, std::move(names), 0};
-    return kClientSuccess;
+    return CurrentState().source->StartListing(listed, subtree, requested);
 }
 
 // True when the call goes on with the listing that the last call gave.
@@ -82,32 +62,34 @@ extern "C" NWStatus NWAPI KAVORINE_ListContainer(NWContextHandle context, const 
         ClientState& state = CurrentState();
         if (*iterationHandle == kNoMoreIterations) {
             state.listing.reset();
-            ContainerListing listing;
-            if (const NWStatus status = StartListing(context, containerName, request, listing))
+            if (const NWStatus status = StartListing(containerName, request))
                 return status;
-            state.listing = std::move(listing);
+            state.listing = ContainerListing{kNoMoreIterations, context, request, containerName};
         } else if (!ContinuesListing(state.listing, context, containerName, request, *iterationHandle)) {
             return kClientBadVerb;
         }
 
-        ContainerListing& listing = *state.listing;
-        NWStatus status = kClientSuccess;
-        if (listing.nextName < listing.names.size()) {
-            const std::string& name = listing.names[listing.nextName++];
-            if (name.empty())
-                status = kListedNameUnreadable;
-            else if (name.size() < kObjectNameSize)
-                std::memcpy(objectName, name.c_str(), name.size() + 1);
-            else
-                status = kListedNameTooLong;
-        }
-        if (listing.nextName < listing.names.size()) {
-            listing.iterationHandle = state.nextIterationValue++;
-            *iterationHandle = listing.iterationHandle;
-        } else {
+        // One object a call, as the source gives it; the call after the last
+        // gives no name, and ends the listing. The source keeps only the
+        // object it gives last: a read held back goes with the object before.
+        state.heldBack.reset();
+        std::string name;
+        bool ended = false;
+        const NWStatus listed = state.source->NextListed(name, ended);
+        if (listed != kClientSuccess || ended) {
             state.listing.reset();
             *iterationHandle = kNoMoreIterations;
+            return listed;
         }
+        NWStatus status = kClientSuccess;
+        if (name.empty())
+            status = kListedNameUnreadable;
+        else if (name.size() < kObjectNameSize)
+            std::memcpy(objectName, name.c_str(), name.size() + 1);
+        else
+            status = kListedNameTooLong;
+        state.listing->iterationHandle = state.nextIterationValue++;
+        *iterationHandle = state.listing->iterationHandle;
         return status;
     });
 }

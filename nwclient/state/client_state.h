@@ -64,8 +64,6 @@ struct ContainerListing {
     NWContextHandle context = 0;
     NWBuffer request = 0;
     std::string containerName;  // as the first call named it
-    std::vector<std::string> names;  // in listing order
-    std::size_t nextName = 0;
 };
 
 struct ClientState {

@@ -19,13 +19,14 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
-    NWStatus List(const char* container, bool subtree, std::span<const std::size_t>,
-                  std::vector<std::string>& names) override
+    NWStatus StartListing(const char* container, bool subtree, std::span<const std::size_t>) override
     {
         if (!tree_ && !Parse())
             return kClientTreeUnavailable;
-        return ListObjects(*tree_, container, subtree, names);
+        return listing_.Start(*tree_, container, subtree);
     }
+
+    NWStatus NextListed(std::string& name, bool& ended) override { return listing_.Next(name, ended); }
 
 private:
     // False after one line on standard error; the tree stays unparsed.
@@ -43,6 +44,7 @@ private:
     }
 
     std::optional<Tree> tree_;
+    TreeListing listing_;
 };
 
 }  // namespace

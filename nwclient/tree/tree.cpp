@@ -1,5 +1,7 @@
 #include "nwclient/tree/tree.h"
 
+#include <algorithm>
+
 #include "nwclient/client_status.h"
 #include "nwclient/control_characters.h"
 #include "nwclient/object_source.h"
@@ -16,14 +18,16 @@ public:
         return object != nullptr ? kClientSuccess : kClientNoSuchEntry;
     }
 
-    NWStatus List(const char* container, bool subtree, std::span<const std::size_t>,
-                  std::vector<std::string>& names) override
+    NWStatus StartListing(const char* container, bool subtree, std::span<const std::size_t>) override
     {
-        return ListObjects(tree_, container, subtree, names);
+        return listing_.Start(tree_, container, subtree);
     }
+
+    NWStatus NextListed(std::string& name, bool& ended) override { return listing_.Next(name, ended); }
 
 private:
     Tree tree_;
+    TreeListing listing_;
 };
 
 }  // namespace
@@ -46,21 +50,38 @@ NWStatus ListObjects(const Tree& tree, const char* container, bool subtree, std:
     if (!parent)
         return kClientNoSuchEntry;
     bool holdsAny = false;
+    std::vector<const TreeObject*> listed;
     for (const auto& [key, object] : tree.objects) {
         const std::size_t below = PartsBelow(object.name, *parent);
         holdsAny = holdsAny || below > 0;
-        if (below == 0 || (below > 1 && !subtree))
-            continue;
+        if (below > 0 && (below == 1 || subtree))
+            listed.push_back(&object);
+    }
+    std::ranges::sort(listed, {}, &TreeObject::place);
+    for (const TreeObject* object : listed) {
         // A name that holds a control character is listed as an object
         // without a name (empty), as is one that cannot be written typed:
         // no line shows it as it stands, and one with a zero byte names no
         // object that a read, given a zero-terminated name, could find.
-        std::optional<std::string> listed;
-        if (!HoldsControlCharacter(object.writtenName))
-            listed = ListedName(object.writtenName);
-        names.push_back(listed.value_or(std::string()));
+        std::optional<std::string> name;
+        if (!HoldsControlCharacter(object->writtenName))
+            name = ListedName(object->writtenName);
+        names.push_back(name.value_or(std::string()));
     }
     return holdsAny ? kClientSuccess : kClientNoSuchEntry;
+}
+
+NWStatus TreeListing::Start(const Tree& tree, const char* container, bool subtree)
+{
+    next_ = 0;
+    return ListObjects(tree, container, subtree, names_);
+}
+
+NWStatus TreeListing::Next(std::string& name, bool& ended)
+{
+    ended = next_ >= names_.size();
+    name = ended ? std::string() : std::move(names_[next_++]);
+    return kClientSuccess;
 }
 
 std::unique_ptr<ObjectSource> MakeTreeSource(Tree tree)

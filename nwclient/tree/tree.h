@@ -34,6 +34,7 @@ struct TreeObject {
     std::string writtenName;  // as the tree gives it
     // Indexed like kSchema; an attribute the object lacks has no values.
     std::array<std::vector<StoredValue>, kSchemaAttributeCount> attributes;
+    std::size_t place = 0;  // in the tree file: 0 for its first object
 };
 
 // One operation fails with `status` on its `callNumber`th call (1 for the first).
@@ -63,8 +64,23 @@ struct Tree {
 const TreeObject* FindObject(const Tree& tree, const char* name);
 
 // The names of the objects directly in the container, or at any depth below
-// it for a subtree, as the directory lists them (ListedName), in no
-// particular order; kClientNoSuchEntry when the container holds no object,
-// directly or further down (an empty container holds only containers that
-// hold objects).
+// it for a subtree, as the directory lists them (ListedName), in the order of
+// the tree file (an empty name for an object without one, in its place);
+// kClientNoSuchEntry when the
+// container holds no object, directly or further down (an empty container
+// holds only containers that hold objects).
 NWStatus ListObjects(const Tree& tree, const char* container, bool subtree, std::vector<std::string>& names);
+
+// One listing of a tree's container, its names given one a call.
+class TreeListing {
+public:
+    // The container's names listed anew; 0 or the status (ListObjects).
+    NWStatus Start(const Tree& tree, const char* container, bool subtree);
+    // The next name (empty for an object without one); `ended` true, and no
+    // name, after the last.
+    NWStatus Next(std::string& name, bool& ended);
+
+private:
+    std::vector<std::string> names_;
+    std::size_t next_ = 0;
+};

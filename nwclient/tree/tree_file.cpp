@@ -11,7 +11,8 @@
 
 namespace {
 
-using nlohmann::json;
+// The objects in the order of the file, which their listings keep.
+using json = nlohmann::ordered_json;
 
 // Thrown on the first part of the file that does not fit.
 struct TreeProblem {
@@ -156,6 +157,7 @@ Tree ReadTree(json document)
     }
     for (const auto& [name, attributes] : document["objects"].items()) {
         TreeObject object = ReadObject(name, attributes);
+        object.place = tree.objects.size();
         const std::string key = object.name.typelessKey;
         if (!tree.objects.emplace(key, std::move(object)).second)
             throw TreeProblem{"object " + Quoted(name) + " names an object given before"};

@@ -59,9 +59,10 @@ TEST_F(LdapListedNames, OneSearchForAWholeContainer)
     const std::size_t logSize = server.LogSize();
     const ProcessResult result = RunAgainstLdap(BoundRun({"*.OU=Apps.O=Acme", "/T"}), Directory());
     const std::string log = server.LogSince(logSize);
+    // In the server's order: slapd's, that in which the entries were added.
     ExpectRun(result,
-              "\n.CN=Calc.OU=Apps.O=Acme,Title,Calculator\n.CN=Paint.OU=Apps.O=Acme,Title,Paint"
-              "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor",
+              "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor\n.CN=Calc.OU=Apps.O=Acme,Title,Calculator"
+              "\n.CN=Paint.OU=Apps.O=Acme,Title,Paint",
               0);
     EXPECT_EQ(Occurrences(log, " BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 1u) << log;
     EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
@@ -81,7 +82,7 @@ TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
         std::string words;  // of the client's line
     } cases[] = {
         {"a name with a line feed", {SearchResultEntry(forged, {{"appCaption", {"Evil"}}}), good, done},
-         "\n.CN=Good.OU=Apps.O=Acme,Title,Good\nError! *.OU=Apps.O=Acme- A listed object has no name that can be read.",
+         "\nError! *.OU=Apps.O=Acme- A listed object has no name that can be read.\n.CN=Good.OU=Apps.O=Acme,Title,Good",
          searchOf + "the entry " + forged + " has no NDS name that could be read"},
         {"a name with an escape",
          {good, SearchResultEntry("cn=Evil\x1b[31mRed,ou=Apps,o=Acme", {{"appCaption", {"Evil"}}}), done},
@@ -89,7 +90,7 @@ TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
          searchOf + "the entry cn=Evil\\1B[31mRed,ou=Apps,o=Acme has no NDS name that could be read"},
         {"one DN listed twice",
          {good, SearchResultEntry("cn=good ,OU=Apps,o=ACME", {{"appCaption", {"Other"}}}), done},
-         "\nError! *.OU=Apps.O=Acme- ListContainer returned -635.",
+         "\n.CN=Good.OU=Apps.O=Acme,Title,Good\nError! *.OU=Apps.O=Acme- ListContainer returned -635.",
          searchOf + "the server listed cn=good ,OU=Apps,o=ACME twice"},
     };
     for (const auto& listing : cases) {
@@ -105,26 +106,26 @@ TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
 
 // Memory that runs out during a listing: under every address-space limit
 // from about the least that the whole listing needs down by 1 MiB, in steps of
-// 8 KiB, the run ends with status 1 and -301, or with each object's report
-// line or "Not enough memory.", never with a signal, another status or a
-// line that blames the server.
+// 8 KiB, the run ends with status 0 or 1: each object in the server's order
+// with its report line or "Not enough memory.", up to where the listing may
+// end with -301; never with a signal, another status or a line that blames
+// the server.
 TEST_F(LdapListedNames, MemoryThatRunsOutDuringAListingIsNotEnoughMemory)
 {
     if (KAVORINE_SANITIZED)
         GTEST_SKIP() << "the sanitizers' allocator does not run under a small address-space limit";
+    // Objects large enough that what the listing takes for each one, not
+    // the program's start, needs the last MiB: their notes.
+    const std::size_t notesSize = 256 * 1024;
     std::string objects;
     std::vector<std::string> names;
-    for (int index = 0; index < 450; ++index) {
+    for (int index = 0; index < 40; ++index) {
         names.push_back(".CN=App" + std::to_string(index) + ".OU=Apps.O=Acme");
-        objects += (index > 0 ? ", " : "") + JsonString(names.back()) + R"(: {"App:Caption": "T)"
-                   + std::string(2000, 'x') + "\"}";
+        objects += (index > 0 ? ", " : "") + JsonString(names.back()) + R"(: {"App:Administrator Notes": ")"
+                   + std::string(notesSize, 'x') + "\"}";
     }
     LoadTree(objects);
-    std::vector<std::string> sorted = names;
-    std::ranges::sort(sorted, [](const std::string& left, const std::string& right) {
-        return LowerCase(left) < LowerCase(right);
-    });
-    LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, SharedServer().Setting("LDAP_URL")};
+    LdapRun run{{"*.OU=Apps.O=Acme", "/A"}, SharedServer().Setting("LDAP_URL")};
     run.tlsOff = true;
     const auto runUnder = [&](rlim_t limit) {
         run.addressSpaceLimit = limit;
@@ -141,8 +142,6 @@ TEST_F(LdapListedNames, MemoryThatRunsOutDuringAListingIsNotEnoughMemory)
         ASSERT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus << result.standardError;
         for (const char* blame : {"answered", "Can't contact", "Size limit"})
             EXPECT_EQ(result.standardError.find(blame), std::string::npos) << result.standardError;
-        if (result.standardOutput == "\nError! *.OU=Apps.O=Acme- ListContainer returned -301.")
-            continue;
         // Each object in the listing's order, reported or out of memory.
         std::vector<std::string> lines;
         for (std::size_t at = 0; at != std::string::npos;) {
@@ -150,10 +149,14 @@ TEST_F(LdapListedNames, MemoryThatRunsOutDuringAListingIsNotEnoughMemory)
             lines.push_back(result.standardOutput.substr(at + 1, next == std::string::npos ? next : next - at - 1));
             at = next;
         }
-        ASSERT_EQ(lines.size(), sorted.size()) << result.standardOutput.substr(0, 300);
+        if (lines.back() == "Error! *.OU=Apps.O=Acme- ListContainer returned -301.")
+            lines.pop_back();
+        else
+            ASSERT_EQ(lines.size(), names.size()) << result.standardOutput.substr(0, 300);
+        ASSERT_LE(lines.size(), names.size());
         for (std::size_t index = 0; index < lines.size(); ++index) {
-            EXPECT_TRUE(lines[index] == sorted[index] + ",Title,T" + std::string(2000, 'x')
-                        || lines[index] == "Error! " + sorted[index] + "- Not enough memory.")
+            EXPECT_TRUE(lines[index] == names[index] + ",Admin," + std::string(notesSize, 'x')
+                        || lines[index] == "Error! " + names[index] + "- Not enough memory.")
                 << lines[index].substr(0, 100);
         }
     }

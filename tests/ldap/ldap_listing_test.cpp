@@ -103,8 +103,8 @@ protected:
     }
 
     // Each call of the container's listing: every name with each value that
-    // a read of it then gives, a name that did not fit, or the status that
-    // ended the listing.
+    // a read of it then gives, a name that did not fit, one that cannot be
+    // read, the status that ended the listing; "(empty)" for an empty one.
     std::string Listing(const char* container)
     {
         std::string listing;
@@ -114,31 +114,22 @@ protected:
             const NWStatus status = KAVORINE_ListContainer(context_, container, request_, &handle, name);
             if (status != kClientSuccess && status != kListedNameTooLong && status != kListedNameUnreadable)
                 return listing + "listing " + std::to_string(status) + "\n";
+            // The call after the last object gives no name, and ends the
+            // listing: at once for an empty container.
+            if (status == kClientSuccess && *name == '\0') {
+                EXPECT_EQ(handle, kNoMoreIterations);
+                return listing.empty() ? "(empty)\n" : listing;
+            }
             listing += status == kListedNameTooLong      ? "(too long)\n"
                        : status == kListedNameUnreadable ? "(no name)\n"
-                       : *name == '\0'                  ? "(empty)\n"
                                                         : Values(name);
         } while (handle != kNoMoreIterations);
         return listing;
     }
 
     const std::string& Url() const { return url_; }
-
-private:
-    void Start(std::unique_ptr<ObjectSource> source)
-    {
-        ASSERT_NE(source, nullptr);
-        ResetClientState(std::move(source), {});
-        ClientState& state = CurrentState();
-        state.clientStarted = true;
-        state.unicodeTablesLoaded = true;
-        ASSERT_EQ(NWDSCreateContextHandle(&context_), 0);
-        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request_), 0);
-        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result_), 0);
-        ASSERT_EQ(NWDSInitBuf(context_, kReadOperation, request_), 0);
-        for (const char* attribute : kAllAttributes)
-            ASSERT_EQ(NWDSPutAttrName(context_, request_, attribute), 0);
-    }
+    NWContextHandle Context() const { return context_; }
+    NWBuffer Request() const { return request_; }
 
     // The name, then a line for each value that a read of the name gives.
     std::string Values(const std::string& name)
@@ -161,6 +152,22 @@ private:
         }
         EXPECT_EQ(iteration, kNoMoreIterations);
         return values;
+    }
+
+private:
+    void Start(std::unique_ptr<ObjectSource> source)
+    {
+        ASSERT_NE(source, nullptr);
+        ResetClientState(std::move(source), {});
+        ClientState& state = CurrentState();
+        state.clientStarted = true;
+        state.unicodeTablesLoaded = true;
+        ASSERT_EQ(NWDSCreateContextHandle(&context_), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &request_), 0);
+        ASSERT_EQ(NWDSAllocBuf(kReadBufferSize, &result_), 0);
+        ASSERT_EQ(NWDSInitBuf(context_, kReadOperation, request_), 0);
+        for (const char* attribute : kAllAttributes)
+            ASSERT_EQ(NWDSPutAttrName(context_, request_, attribute), 0);
     }
 
     std::string ValueText(const std::string& name, std::uint32_t syntax)
@@ -220,14 +227,9 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         ".CN=Smith\\, John.OU=Apps.O=Acme": {"App:Caption": "Escaped"},
         ".CN=Nothing.OU=Apps.O=Acme": {},
         ".CN=Deep.OU=Inner.OU=Sub.O=Acme": {"App:Caption": "Deep"})");
-    const std::string apps = R"(.CN=mail.OU=Apps.O=Acme
-  App:Caption: Mail
-  App:Icon Order: -1
-.CN=Nothing.OU=Apps.O=Acme
-  read -603
-.CN=Smith\, John.OU=Apps.O=Acme
-  App:Caption: Escaped
-.CN=WordPro.OU=Apps.O=Acme
+    // In the order of the tree file, which is the order in which the server
+    // was given them.
+    const std::string apps = R"(.CN=WordPro.OU=Apps.O=Acme
   App:Administrator Notes: "Line 1.\r\nLine 2.\r\n"
   App:Caption: Word Processor
   App:Description: Writes letters.
@@ -239,8 +241,15 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
   App:Parameters: /safe
   App:Version String: 5.1
   App:Working Directory: F:\APPS
+.CN=mail.OU=Apps.O=Acme
+  App:Caption: Mail
+  App:Icon Order: -1
 .CN=Zip.OU=Apps.O=Acme
   App:Path: F:\ZIP.EXE
+.CN=Smith\, John.OU=Apps.O=Acme
+  App:Caption: Escaped
+.CN=Nothing.OU=Apps.O=Acme
+  read -603
 )";
     struct Case {
         const char* baseDn;      // of the URL
@@ -259,7 +268,7 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
          "ou=Inner,ou=Sub,o=Acme"},
         {"", ".Sub.Acme", ".Sub.Acme", "(empty)\n", "ou=Sub,o=Acme"},
         {"", ".OU=Nowhere.O=Acme", ".OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme"},
-        {"", "*.O=Acme", "*.O=Acme", deep + apps, "o=Acme", 2},
+        {"", "*.O=Acme", "*.O=Acme", apps + deep, "o=Acme", 2},
         {"o=Acme", "*.Sub", "*.Sub.Acme", deep, "ou=Sub,o=Acme", 2},
         {"", "*.OU=Apps.O=Acme", "*.OU=Apps.O=Acme", apps, "ou=Apps,o=Acme", 2},
         {"", "*.OU=Nowhere.O=Acme", "*.OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme", 2},
@@ -329,11 +338,12 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
 {
     const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
     const StandInCase cases[] = {
-        {"entries directly in it",
+        {"entries directly in it, in the server's order",
          {Entry("CN=zip, OU=APPS,o=acme", "Zip"), good, Entry("cn=Word\\2cPro,ou=Apps,o=Acme", "Word"), kDone},
-         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n.CN=Word\\,Pro.OU=Apps.O=Acme\n  App:Caption: Word\n"
-         ".CN=zip.OU=APPS.O=acme\n  App:Caption: Zip\n"},
-        {"an entry further down", {good, Entry("cn=Deep,ou=Inner,ou=Apps,o=Acme", "Deep"), kDone}, "listing -635\n",
+         ".CN=zip.OU=APPS.O=acme\n  App:Caption: Zip\n.CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n"
+         ".CN=Word\\,Pro.OU=Apps.O=Acme\n  App:Caption: Word\n"},
+        {"an entry further down", {good, Entry("cn=Deep,ou=Inner,ou=Apps,o=Acme", "Deep"), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -635\n",
          kSearchOfApps + "the server answered with the entry of cn=Deep,ou=Inner,ou=Apps,o=Acme"},
         {"the container's own entry", {Entry("ou=Apps,o=Acme", "Apps"), kDone}, "listing -635\n",
          kSearchOfApps + "the server answered with the entry of ou=Apps,o=Acme"},
@@ -343,7 +353,7 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
          kSearchOfApps + "the server answered with the entry of Good"},
         {"an entry that no NDS name reads back to",
          {Entry("cn=Two+uid=2,ou=Apps,o=Acme", "Two"), good, kDone},
-         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n(no name)\n",
+         "(no name)\n.CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n",
          kSearchOfApps + "the entry cn=Two+uid=2,ou=Apps,o=Acme has no NDS name that could be read"},
         // A name with a control character would reach standard output as
         // it stands: a forged record, a command to the terminal.
@@ -362,22 +372,23 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
         {"a value that is not of its syntax",
          {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
-        {"the subtree: entries at any depth, sorted by name",
+        {"the subtree: entries at any depth, in the server's order",
          {Entry("cn=Zip,ou=Deeper,ou=Deep,ou=Apps,o=Acme", "Zip"), Entry("cn=Mail,ou=Deep,ou=Apps,o=Acme", "Mail"), good,
           kDone},
-         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n.CN=Mail.OU=Deep.OU=Apps.O=Acme\n  App:Caption: Mail\n"
-         ".CN=Zip.OU=Deeper.OU=Deep.OU=Apps.O=Acme\n  App:Caption: Zip\n",
+         ".CN=Zip.OU=Deeper.OU=Deep.OU=Apps.O=Acme\n  App:Caption: Zip\n.CN=Mail.OU=Deep.OU=Apps.O=Acme\n"
+         "  App:Caption: Mail\n.CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n",
          "", "*.OU=Apps.O=Acme"},
         {"the subtree without the container's own entry", {Entry("ou=Apps,o=Acme", "Apps"), good, kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n", "", "*.OU=Apps.O=Acme"},
         {"the subtree and an entry of another container", {good, Entry("cn=Mail,ou=Other,o=Acme", "Mail"), kDone},
-         "listing -635\n", kSearchOfApps + "the server answered with the entry of cn=Mail,ou=Other,o=Acme",
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -635\n", kSearchOfApps + "the server answered with the entry of cn=Mail,ou=Other,o=Acme",
          "*.OU=Apps.O=Acme"},
     };
     ExpectListings(cases);
 }
 
-TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
+// A failure part way ends the listing after the objects before it.
+TEST_F(LdapListingStandIn, FailuresEndTheListingAfterTheObjectsBefore)
 {
     const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
     const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
@@ -385,50 +396,87 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingWithNothingListed)
         {"an empty container", {kDone}, "(empty)\n"},
         {"no such container", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object"},
         {"no rights", {SearchResultDone(50)}, "listing -672\n", kSearchOfApps + "Insufficient access"},
-        {"a listing that the server's size limit cut", {good, SearchResultDone(4)}, "listing -635\n",
+        {"a listing that the server's size limit cut", {good, SearchResultDone(4)}, ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -635\n",
          kSearchOfApps + "Size limit exceeded"},
-        {"a continuation reference", {good, SearchResultReference({elsewhere}), kDone}, "listing -626\n",
+        {"a continuation reference", {good, SearchResultReference({elsewhere}), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -626\n",
          kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed"},
         // The second would be read with the values of the first.
-        {"one DN listed twice", {good, Entry("cn=Good,ou=Apps,o=Acme", "Other"), kDone}, "listing -635\n",
+        {"one DN listed twice", {good, Entry("cn=Good,ou=Apps,o=Acme", "Other"), kDone},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -635\n",
          kSearchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"},
         {"one DN listed twice, written otherwise",
          {good, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"), Entry("CN=\\47OOD , OU=apps,O=ACME", "Other"), kDone},
-         "listing -635\n", kSearchOfApps + "the server listed CN=\\47OOD , OU=apps,O=ACME twice"},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n.CN=Mail.OU=Apps.O=Acme\n  App:Caption: Mail\nlisting -635\n", kSearchOfApps + "the server listed CN=\\47OOD , OU=apps,O=ACME twice"},
         {"an empty subtree", {kDone}, "(empty)\n", "", "*.OU=Apps.O=Acme"},
         {"no such container for a subtree", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object",
          "*.OU=Apps.O=Acme"},
         {"an entry that does not decode",
          {good, SearchResultEntryOfRawAttributes("cn=Bad,ou=Apps,o=Acme", Tlv(0x30, OctetString("appCaption"))),
           kDone},
-         "listing -635\n", kSearchOfApps + "Decoding error"},
+         ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\nlisting -635\n", kSearchOfApps + "Decoding error"},
     };
     ExpectListings(cases);
 }
 
-// A server that streams entries without end: the listing ends once it holds
-// more than its bound, with the line that says why, the stand-in's stream
-// left unread on a connection that the client has closed.
-TEST_F(LdapListingStandIn, AListingThatWouldHoldMoreThanTheBoundEnds)
+// A server that streams entries without end: each one is given as it comes,
+// up to the listing's bound; the entry past it ends the listing with the
+// line that says why.
+TEST_F(LdapListingStandIn, AListingThatGivesMoreThanItsBoundEnds)
 {
-    const std::string value(1024 * 1024, 'x');
-    const std::size_t entries = kListingBound / value.size() + 1;
     ScriptedLdapServer server({AnswerStreaming(
-        [&value](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", value); },
-        entries, {kDone})});
-    // Its 257 MiB take seconds to cross, more in the sanitizer build on a
+        [](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", "x"); },
+        kListingEntryBound + 1, {kDone})});
+    // Its million entries take seconds, more in the sanitizer build on a
     // machine that runs other tests meanwhile: they have 100 s.
     StartOnStandIn(server, {{"LDAPTIMEOUT", "100"}});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Listing(".OU=Apps.O=Acme"), "listing -635\n");
+    std::size_t given = 0;
+    NWStatus status = kClientSuccess;
+    std::int32_t handle = kNoMoreIterations;
+    char name[kObjectNameSize];
+    do {
+        status = KAVORINE_ListContainer(Context(), ".OU=Apps.O=Acme", Request(), &handle, name);
+        given += status == kClientSuccess && *name != '\0' ? 1 : 0;
+    } while (status == kClientSuccess && handle != kNoMoreIterations);
+    EXPECT_EQ(status, kClientRemoteFailure);
+    EXPECT_EQ(given, kListingEntryBound);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              ClientErrorLine(server.Url(), kSearchOfApps + "the listing holds more than 256 MiB of entries (their "
-                                                            "names and values, and 256 bytes an entry), more than "
-                                                            "this client takes"));
+              ClientErrorLine(server.Url(), kSearchOfApps + "the listing gives more than 1,048,576 entries, more "
+                                                            "than this client takes"));
     ResetClientState(nullptr, {});
-    // The stand-in, its writes refused once the connection is closed, reads
-    // nothing after the search.
-    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest}));
+    // The client closes the connection: an unbind, and what the stand-in
+    // still had to send unread.
+    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+}
+
+// An answer that claims more than the client takes ends the connection once
+// its length has come, before any room is taken for it: for a listing and a
+// read alike.
+TEST_F(LdapListingStandIn, AnAnswerLongerThanItsBoundEndsTheConnection)
+{
+    const struct {
+        const char* what;
+        std::function<std::string()> run;
+        std::string result;
+        std::string dn;
+    } cases[] = {
+        {"a listing", [this] { return Listing(".OU=Apps.O=Acme"); }, "listing -635\n",
+         "ou=Apps,o=Acme"},
+        {"a read", [this] { return Values(".CN=Big.OU=Apps.O=Acme"); },
+         ".CN=Big.OU=Apps.O=Acme\n  read -635\n", "cn=Big,ou=Apps,o=Acme"},
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.what);
+        ScriptedLdapServer server({AnswerClaiming(kAnswerBound + 1)});
+        StartOnStandIn(server);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(answer.run(), answer.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  ClientErrorLine(server.Url(), "search of " + answer.dn + ": an answer of the server's holds more "
+                                                                          "than 256 MiB, more than this client takes"));
+        ResetClientState(nullptr, {});
+    }
 }
 
 // A container larger than the server's size limit for one search is listed

@@ -141,6 +141,13 @@ ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::
     return step;
 }
 
+ScriptStep AnswerClaiming(std::uint32_t claimed)
+{
+    ScriptStep step{ScriptStep::Kind::AnswerClaiming};
+    step.claimed = claimed;
+    return step;
+}
+
 ScriptStep StartTls()
 {
     return {ScriptStep::Kind::StartTls};
@@ -236,6 +243,19 @@ void ScriptedLdapServer::Serve()
         case ScriptStep::Kind::StaySilent:
             channel.DrainUntilEnd();
             return;
+        case ScriptStep::Kind::AnswerClaiming: {
+            const std::optional<Message> message = channel.ReadMessage();
+            if (!message)
+                return;
+            received_.push_back(message->operation);
+            // A SEQUENCE whose length takes four bytes, and the message's ID.
+            std::string start = "\x30\x84";
+            for (int shift = 24; shift >= 0; shift -= 8)
+                start += static_cast<char>((step.claimed >> shift) & 0xFF);
+            if (channel.Write(start + message->id))
+                channel.DrainUntilEnd();
+            return;
+        }
         }
     }
     while (const std::optional<Message> message = channel.ReadMessage())

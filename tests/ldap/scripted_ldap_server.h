@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct ScriptStep {
         Pause,       // waits `pause`
         Close,       // closes the connection
         StaySilent,  // takes whatever comes, answering nothing, until the client closes
+        // takes the next LDAP message and sends the start of an answer to it
+        // that claims `claimed` bytes, then takes whatever comes until the
+        // client closes
+        AnswerClaiming,
     };
     Kind kind;
     std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
@@ -30,6 +35,7 @@ struct ScriptStep {
     // An Answer's operations sent before `answers`: stream(0), stream(1), ...
     std::function<std::string(std::size_t)> stream = {};
     std::size_t streamed = 0;
+    std::uint32_t claimed = 0;
 };
 
 ScriptStep Answer(std::vector<std::string> operations);
@@ -37,6 +43,7 @@ ScriptStep Answer(std::vector<std::string> operations);
 // then the others: a stream of entries, without the stand-in holding them all.
 ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
                            std::vector<std::string> operations);
+ScriptStep AnswerClaiming(std::uint32_t claimed);
 ScriptStep StartTls();
 ScriptStep Pause(std::chrono::milliseconds pause);
 ScriptStep Close();

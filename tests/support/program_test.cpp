@@ -299,8 +299,9 @@ void ProgramTest::ExpectEachListedNameAsItsOwnRun()
     ExpectRun(RunWithInput(arguments, tree, input), alone.standardOutput, 1, alone.standardError);
 }
 
-// The objects directly in a container, in the order of their names, each as
-// its own run prints it, whichever form names the container; objects in
+// The objects directly in a container, in the order of the tree (the file's,
+// and the order in which the server was given them), each as its own run
+// prints it, whichever form names the container; objects in
 // other containers, deeper or beside it, are not listed.
 void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
 {
@@ -323,8 +324,7 @@ void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
         }
         return output;
     };
-    // Letters compared without regard to case: bare before Calc.
-    const std::string container = alone({".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Calc.OU=OU.O=O"});
+    const std::string container = alone({".CN=App1.OU=OU.O=O", ".CN=Calc.OU=OU.O=O", ".CN=bare.OU=OU.O=O"});
     const std::string subtree = container + alone({".CN=Deep.OU=Sub.OU=OU.O=O"});
     const struct {
         std::string pattern;  // argument 1
@@ -338,13 +338,12 @@ void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
         {"*.OU=Top.O=O", "", 0, ""},
         {"*.OU=Nope.O=O", Received("\nError! *.OU=Nope.O=O- ListContainer returned -601."), 1,
          NoSuchObjectError("ou=Nope,o=O")},
-        // Every object at any depth below the container, in the order of
-        // their complete names.
+        // Every object at any depth below the container, in the tree's order.
         {"**.OU=OU.O=O", subtree, 0, ""},
         {"**.OU.O", subtree, 0, ""},
         {"**.O=O",
-         alone({".CN=App1.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Beside.OU=Other.O=O", ".CN=Calc.OU=OU.O=O",
-                ".CN=Deep.OU=Sub.OU=OU.O=O", ".CN=Deepest.OU=Sub.OU=Top.O=O"}),
+         alone({".CN=App1.OU=OU.O=O", ".CN=Calc.OU=OU.O=O", ".CN=bare.OU=OU.O=O", ".CN=Deep.OU=Sub.OU=OU.O=O",
+                ".CN=Beside.OU=Other.O=O", ".CN=Deepest.OU=Sub.OU=Top.O=O"}),
          0, ""},
         {"**.OU=Top.O=O", alone({".CN=Deepest.OU=Sub.OU=Top.O=O"}), 0, ""},
         {"**.OU=Nope.O=O", Received("\nError! **.OU=Nope.O=O- ListContainer returned -601."), 1,
