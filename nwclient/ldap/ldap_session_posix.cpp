@@ -363,7 +363,7 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
             return status;
         madeForThisListing = true;
     }
-    Listing& listing = listing_.emplace();
+    LdapListing& listing = listing_.emplace();
     listing.dn = *dn;
     listing.subtree = subtree;
     listing.attributes.assign(attributes.begin(), attributes.end());
@@ -426,7 +426,7 @@ struct timeval LdapSession::SearchLimit() const
 
 NWStatus LdapSession::SendPage()
 {
-    Listing& listing = *listing_;
+    LdapListing& listing = *listing_;
     // The paged results control, not critical: a server that does not page
     // answers the search whole, without the control in its result.
     berval cookie{static_cast<ber_len_t>(listing.cookie.size()), listing.cookie.data()};
@@ -460,7 +460,7 @@ NWStatus LdapSession::SendPage()
 
 NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken& taken)
 {
-    Listing& listing = *listing_;
+    LdapListing& listing = *listing_;
     // libldap takes an answer that it has no memory to read, or one longer
     // than its bound, for a connection that is gone.
     const int reason = errno;
@@ -491,7 +491,7 @@ NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken&
 NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySink, LdapValueSink sink, void* target,
                                  Taken& taken)
 {
-    Listing& listing = *listing_;
+    LdapListing& listing = *listing_;
     taken = Taken::Nothing;
     LDAPMessage* message = nullptr;
     struct timeval wait = SearchLimit();
@@ -557,7 +557,7 @@ NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySi
 NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySink, LdapValueSink sink, void* target,
                                       bool& given)
 {
-    Listing& listing = *listing_;
+    LdapListing& listing = *listing_;
     BerElement* reader = nullptr;
     std::string entryDn;
     const NWStatus gotDn = EntryDn(listing.dn, entry, reader, entryDn);

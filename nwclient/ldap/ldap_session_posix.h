@@ -24,6 +24,20 @@
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/tls_failure.h"
 
+// One listing, from page to page and from entry to entry.
+struct LdapListing {
+    std::string dn;  // of the container
+    bool subtree = false;
+    std::vector<std::size_t> attributes;
+    std::vector<std::string> names;  // the attributes' LDAP names
+    ListedDns listed;
+    ListingMeasure measure;
+    std::string cookie;  // the server's, for the next page; empty after the last
+    int id = -1;         // of the page's search while its answers come
+    bool answered = false;  // the server answered this listing already
+    bool mayAgain = false;  // the connection was not made for this listing
+};
+
 class LdapSession : public LdapSessionBase {
 public:
     ~LdapSession() override;
@@ -69,19 +83,6 @@ private:
     // entry that it asks for; else the status, after the line that says what
     // came back.
     NWStatus Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer);
-    // One listing, from page to page and from entry to entry.
-    struct Listing {
-        std::string dn;  // of the container
-        bool subtree = false;
-        std::vector<std::size_t> attributes;
-        std::vector<std::string> names;  // the attributes' LDAP names
-        ListedDns listed;
-        ListingMeasure measure;
-        std::string cookie;  // the server's, for the next page; empty after the last
-        int id = -1;         // of the page's search while its answers come
-        bool answered = false;  // the server answered this listing already
-        bool mayAgain = false;  // the connection was not made for this listing
-    };
     // What one answer of a listing's search came to.
     enum class Taken { Entry, Nothing, PageEnd, Lost };
     // The listing is over: what the server still sends for it is never
@@ -122,7 +123,7 @@ private:
     // next read, the listing's last entry until the next one, so that
     // neither a list of names nor a listing keeps every object's answer.
     Answers readAnswers_;
-    std::optional<Listing> listing_;
+    std::optional<LdapListing> listing_;
     std::unique_ptr<LDAPMessage, AnswerFree> listedEntry_;
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
