@@ -365,6 +365,7 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
     }
     LdapListing& listing = listing_.emplace();
     listing.dn = *dn;
+    listing.container = ReadDn(*dn);
     listing.subtree = subtree;
     listing.attributes.assign(attributes.begin(), attributes.end());
     listing.names = LdapAttributeNames(attributes);
@@ -565,8 +566,8 @@ NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySin
     if (gotDn != kClientSuccess)
         return gotDn;
     ListedEntry listed;
-    if (const NWStatus status =
-            ListedEntryName(settings_.url, listing.dn, entryDn, listing.subtree, listing.listed, listed))
+    if (const NWStatus status = ListedEntryName(settings_.url, listing.dn, listing.container, entryDn,
+                                                listing.subtree, listing.listed, listed))
         return status;
     if (!listing.measure.Take())
         return ListingTooLarge(settings_.url, listing.dn);

@@ -27,6 +27,7 @@
 // One listing, from page to page and from entry to entry.
 struct LdapListing {
     std::string dn;  // of the container
+    std::optional<DistinguishedName> container;  // that DN read
     bool subtree = false;
     std::vector<std::size_t> attributes;
     std::vector<std::string> names;  // the attributes' LDAP names

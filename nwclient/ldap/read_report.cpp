@@ -131,8 +131,14 @@ bool ListedDns::Place(std::uint64_t fingerprint)
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
                          bool subtree, ListedDns& listed, ListedEntry& entry)
 {
+    return ListedEntryName(url, containerDn, ReadDn(containerDn), entryDn, subtree, listed, entry);
+}
+
+NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
+                         const std::optional<DistinguishedName>& container, std::string_view entryDn, bool subtree,
+                         ListedDns& listed, ListedEntry& entry)
+{
     entry = {};
-    const std::optional<DistinguishedName> container = ReadDn(containerDn);
     const std::optional<DistinguishedName> read = ReadDn(entryDn);
     if (container && read && subtree && IsSameDn(*read, *container)) {
         entry.listed = false;

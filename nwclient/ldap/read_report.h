@@ -88,6 +88,11 @@ struct ListedEntry {
 // gave before.
 NWStatus ListedEntryName(const std::string& url, const std::string& containerDn, std::string_view entryDn,
                          bool subtree, ListedDns& listed, ListedEntry& entry);
+// The same, with the container's DN read once for the whole listing
+// (nothing where it cannot be read).
+NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
+                         const std::optional<DistinguishedName>& container, std::string_view entryDn, bool subtree,
+                         ListedDns& listed, ListedEntry& entry);
 
 // The page size of a paged listing, in entries: no more than a server that
 // caps its pages at 1,000 gives, nor than slapd's default size limit.
