@@ -10,6 +10,8 @@
 # A block may carry marks, HTML comments on the lines right before its fence:
 #   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
 #   <!-- ci: exit status N: REASON --> the block must end with exit status N
+#   <!-- ci: file PATH -->             the block is the text of the file PATH
+#       of the source tree, byte for byte
 #   <!-- ci: transcript -->            a text block: "$ COMMAND", then what
 #       it prints (standard output and standard error); a last line ending in "$ " is the next prompt, after
 #       output that ends without a line feed. A terminal shows no CR bytes,
@@ -49,10 +51,12 @@ blocks() {
     awk '
         !inside && /^#+ / { heading = $0; sub(/^#+ /, "", heading) }
         /^<!-- ci: .* -->$/ { marks = marks substr($0, 10, length($0) - 13) "\n"; next }
-        !inside && /^```(sh|text)$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
+        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
         inside && /^```$/ {
             inside = 0
-            if (kind == "sh" || marks ~ /(^|\n)transcript\n/)
+            if (marks ~ /(^|\n)file /)
+                kind = "file"
+            if (kind == "sh" || kind == "file" || (kind == "text" && marks ~ /(^|\n)transcript\n/))
                 printf "%d %s %s\n%s--\n%s\f", start, kind, heading, marks, body
             marks = ""
             next
@@ -119,6 +123,19 @@ check_transcript() {
     fi
 }
 
+# A block that is a file's text, byte for byte.
+check_file() {
+    local start=$1 path body=$3
+    path=$(sed -n 's/^file //p' <<<"$2")
+    if cmp -s "$path" <(printf '%s' "$body"); then
+        echo "README line $start: the block is $path"
+    else
+        echo "README line $start: the block is not the text of $path" >&2
+        diff <(printf '%s' "$body") "$path" >&2 || true
+        failed=1
+    fi
+}
+
 # A sh block, without the lines that its marks skip, ending with the exit
 # status that they give (0 unless told).
 run_block() {
@@ -170,6 +187,8 @@ while IFS= read -r -d $'\f' record; do
     ran=$((ran + 1))
     if [ "$kind" = text ]; then
         check_transcript "$start" "$body"
+    elif [ "$kind" = file ]; then
+        check_file "$start" "$marks" "$body"
     else
         run_block "$start" "$marks" "$body"
     fi
