@@ -52,7 +52,9 @@ step sanitize cmake -S . -B build/sanitize -DBUILD_TESTING=ON -DKAVORINE_SANITIZ
 step sanitize cmake --build build/sanitize -j "$jobs"
 
 step ctest ctest --test-dir build/linux --output-on-failure --no-tests=error -j "$jobs"
+bash scripts/skipped-tests.sh build/linux
 step ctest-san ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+bash scripts/skipped-tests.sh build/sanitize
 
 step package bash scripts/test-package.sh build/linux
 step fuzz bash scripts/run-fuzz-targets.sh -max_total_time=60
