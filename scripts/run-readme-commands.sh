@@ -196,6 +196,7 @@ done < <(blocks)
 [ "$ran" -gt 0 ] || { echo "run-readme-commands.sh: no block under ${sections[*]}" >&2; exit 2; }
 
 mkdir -p "$logs/home"
+# shellcheck disable=SC2088  # a "~/" for the message
 left=$(find "$logs/home" -mindepth 1 -maxdepth 3 -printf '~/%P\n' | LC_ALL=C sort)
 if [ -n "$left" ]; then
     echo "run-readme-commands.sh: the blocks left in the home folder: $(tr '\n' ' ' <<<"$left")" >&2

@@ -37,7 +37,8 @@ in_lane() {
 
 case $verb in
 start)
-    mkdir -p -m 700 "$TMPDIR" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+    mkdir -p -m 700 "$TMPDIR"
+    mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         in_lane wine wineboot --init </dev/null
         in_lane wineserver --wait
