@@ -3,10 +3,15 @@
 # rots: every ```sh block, in the README's order, each as one bash script
 # (set -euo pipefail) from the top of the source tree, and every ```text
 # block marked as a transcript, whose output must be the bytes shown.
+#   run-readme-commands.sh [SECTION...]
+# With SECTIONs (headings' words, as "By hand"), only the blocks under those
+# headings run.
 #
 # A block may carry marks, HTML comments on the lines right before its fence:
 #   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
 #   <!-- ci: exit status N: REASON --> the block must end with exit status N
+#   <!-- ci: file PATH -->             the block is the text of the file PATH
+#       of the source tree, byte for byte
 #   <!-- ci: transcript -->            a text block: "$ COMMAND", then what
 #       it prints (standard output and standard error); a last line ending in "$ " is the next prompt, after
 #       output that ends without a line feed. A terminal shows no CR bytes,
@@ -14,10 +19,17 @@
 #
 # The commands run as in a newcomer's shell: without nwclient's settings
 # (NWHOST_*), with a HOME of this run's own (what they keep in ~, such as
-# cmake --install --prefix ~/.local, stays out of the machine's) and a TMPDIR
-# of its own (short, for the sockets that tests make in it), both removed at
-# the end. As root without sudo (a fresh Debian machine has none), sudo runs
-# the command itself, as root leaving sudo out would.
+# cmake --install --prefix ~/.local, stays out of the machine's) and each
+# block with a TMPDIR of its own (short, for the sockets that tests make in
+# it). A block must leave nothing behind: its TMPDIR must be empty when it
+# ends (what it leaves there, a newcomer's run leaves in /tmp), and neither
+# /tmp nor the machine's home folder may hold anything new of the names that
+# the project's tools are known to make there, nor may a slapd or Wine
+# server of the block's still run (scripts/check-nothing-left.sh); the run's
+# HOME must be empty when the last block has run (a later block may undo an
+# earlier one's install). HOME and the TMPDIRs are removed at the end. As
+# root without sudo (a fresh Debian machine has none), sudo runs the command
+# itself, as root leaving sudo out would.
 # Logs: build/readme-commands/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,23 +37,27 @@ cd "$(dirname "$0")/.."
 logs=$PWD/build/readme-commands
 rm -rf "$logs"
 mkdir -p "$logs/home"
-temporary=$(mktemp -d /tmp/readme.XXXXXX)
-trap 'rm -rf "$logs/home" "$temporary"' EXIT
+temporary=""
+trap 'rm -rf "$logs/home" $temporary' EXIT
+sections=("$@")
 for name in $(compgen -e); do
     case $name in NWHOST_*) unset "$name" ;; esac
 done
 
 # The blocks to run as records, each ended by a form feed: a line with the
-# README line of the fence and the block's kind, its marks one a line, a
-# line "--", then its lines.
+# README line of the fence, the block's kind and the heading it is under,
+# its marks one a line, a line "--", then its lines.
 blocks() {
     awk '
+        !inside && /^#+ / { heading = $0; sub(/^#+ /, "", heading) }
         /^<!-- ci: .* -->$/ { marks = marks substr($0, 10, length($0) - 13) "\n"; next }
-        !inside && /^```(sh|text)$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
+        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
         inside && /^```$/ {
             inside = 0
-            if (kind == "sh" || marks ~ /(^|\n)transcript\n/)
-                printf "%d %s\n%s--\n%s\f", start, kind, marks, body
+            if (marks ~ /(^|\n)file /)
+                kind = "file"
+            if (kind == "sh" || kind == "file" || (kind == "text" && marks ~ /(^|\n)transcript\n/))
+                printf "%d %s %s\n%s--\n%s\f", start, kind, heading, marks, body
             marks = ""
             next
         }
@@ -50,15 +66,34 @@ blocks() {
     ' README.md
 }
 
-# Runs a script in the newcomer's shell; gives its exit status.
+# Runs a script in the newcomer's shell, with the TMPDIR $block; gives its
+# exit status.
 run() {
     local sudo_stand_in=""
     if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
         sudo_stand_in='sudo() { "$@"; }'
     fi
-    HOME=$logs/home TMPDIR=$temporary bash -c "set -euo pipefail
+    HOME=$logs/home TMPDIR=$block bash -c "set -euo pipefail
 $sudo_stand_in
 $1" </dev/null
+}
+
+# A block's TMPDIR, $block, in /tmp (a short path, for the sockets of the
+# private slapd servers that the LDAP tests start in folders named for the
+# test), after a note of what the machine holds.
+start_block() {
+    bash scripts/check-nothing-left.sh before "$logs/line-$1.before"
+    block=$(mktemp -d /tmp/readme.XXXXXX)
+    temporary+=" $block"
+}
+
+# What README line $1's block left behind (in its TMPDIR, in /tmp, in the
+# home folder, running), then its TMPDIR removed.
+end_block() {
+    local log=$logs/line-$1.left
+    bash scripts/check-nothing-left.sh after "$logs/line-$1.before" "$block" >"$log" 2>&1 ||
+        fail "$1" "the block left something behind:" "$log"
+    rm -rf "$block"
 }
 
 failed=0
@@ -78,11 +113,26 @@ check_transcript() {
     if [[ $expected == *'$ '$'\n' ]]; then
         expected=${expected%'$ '$'\n'}
     fi
+    start_block "$start"
     run "$command" >"$log" 2>&1 || true
+    end_block "$start"
     if tr -d '\r' <"$log" | cmp -s - <(printf '%s' "$expected"); then
         echo "README line $start: \$ $command prints what the README shows"
     else
         fail "$start" "\$ $command prints other bytes than the README shows:" "$log"
+    fi
+}
+
+# A block that is a file's text, byte for byte.
+check_file() {
+    local start=$1 path body=$3
+    path=$(sed -n 's/^file //p' <<<"$2")
+    if cmp -s "$path" <(printf '%s' "$body"); then
+        echo "README line $start: the block is $path"
+    else
+        echo "README line $start: the block is not the text of $path" >&2
+        diff <(printf '%s' "$body") "$path" >&2 || true
+        failed=1
     fi
 }
 
@@ -110,21 +160,48 @@ run_block() {
         done
         script+=$line$'\n'
     done <<<"${body%$'\n'}"
+    start_block "$start"
     run "$script" >"$log" 2>&1 || status=$?
     [ "$status" -eq "$expected" ] || fail "$start" "exit status $status, not $expected" "$log"
+    end_block "$start"
 }
 
+# True when the blocks under heading $1 are to run.
+chosen() {
+    local section
+    [ ${#sections[@]} -gt 0 ] || return 0
+    for section in "${sections[@]}"; do
+        [ "$section" != "$1" ] || return 0
+    done
+    return 1
+}
+
+ran=0
 while IFS= read -r -d $'\f' record; do
     header=${record%%$'\n'*}
     record=${record#*$'\n'}
     marks=${record%%--$'\n'*}
     body=${record#*--$'\n'}
-    if [ "${header#* }" = text ]; then
-        check_transcript "${header% *}" "$body"
+    read -r start kind heading <<<"$header"
+    chosen "$heading" || continue
+    ran=$((ran + 1))
+    if [ "$kind" = text ]; then
+        check_transcript "$start" "$body"
+    elif [ "$kind" = file ]; then
+        check_file "$start" "$marks" "$body"
     else
-        run_block "${header% *}" "$marks" "$body"
+        run_block "$start" "$marks" "$body"
     fi
 done < <(blocks)
+[ "$ran" -gt 0 ] || { echo "run-readme-commands.sh: no block under ${sections[*]}" >&2; exit 2; }
+
+mkdir -p "$logs/home"
+# shellcheck disable=SC2088  # a "~/" for the message
+left=$(find "$logs/home" -mindepth 1 -maxdepth 3 -printf '~/%P\n' | LC_ALL=C sort)
+if [ -n "$left" ]; then
+    echo "run-readme-commands.sh: the blocks left in the home folder: $(tr '\n' ' ' <<<"$left")" >&2
+    failed=1
+fi
 
 [ "$failed" -eq 0 ] || exit 1
 echo "run-readme-commands.sh: every command ran as the README says"

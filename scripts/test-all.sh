@@ -4,45 +4,63 @@
 # every test: the unit tests, the end-to-end tests of the Linux program, the
 # LDAP tests against a private slapd, the tests of the Windows program under
 # this machine's Wine and (as root) under Wine 10 from a Debian 13 root made
-# in build/wine10 (scripts/make-wine10-root.sh), and the manual page, the install rules and the Debian package
-# (scripts/test-package.sh); then runs each fuzz target for a minute from its
-# seed corpus and every command that the README shows
-# (scripts/run-readme-commands.sh). Last, checks that nothing was left behind:
-# nothing new in /tmp, no slapd or Wine server running, nothing mounted in
-# the build folder, nothing listening on port 389, no slapd service enabled
-# (scripts/check-nothing-left.sh).
+# in build/wine10 (scripts/make-wine10-root.sh), and the manual page, the
+# install rules and the Debian package (scripts/test-package.sh); then runs
+# each fuzz target for a minute from its seed corpus and every command that
+# the README shows (scripts/run-readme-commands.sh). Each step has a TMPDIR
+# of its own, removed at the end. Last, checks that nothing was left behind
+# (scripts/check-nothing-left.sh): nothing in a step's TMPDIR, none of the
+# names that the steps' tools are known to make in /tmp and the home folder
+# (other programs' files there are not looked at), no slapd or Wine server
+# of the run's running, nothing mounted in the build folder, nothing
+# listening on port 389, no slapd service enabled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mkdir -p build
 bash scripts/check-nothing-left.sh before build/tmp-before-test-all.txt
+# Each step's TMPDIR is a folder of its own in /tmp (or TMPDIR), with a
+# short path: the LDAP tests' private slapd servers keep their ldapi sockets
+# in folders named for the test below it.
+declare -A steps=()
+trap 'rm -rf "${steps[@]}"' EXIT
+# Runs a command of a step with the step's own TMPDIR:  step NAME COMMAND...
+step() {
+    [ -n "${steps[$1]:-}" ] || steps[$1]=$(mktemp -d -t kavorine-XXXXXX)
+    TMPDIR=${steps[$1]} "${@:2}"
+}
 
-bash scripts/install-packages.sh tests windows package fuzz wine10
+step install bash scripts/install-packages.sh tests windows package fuzz wine10
 
 # The second Wine lane, Wine 10 from a Debian 13 root in build/wine10, needs
 # root (debootstrap, chroot and the lane's namespaces).
 wine10=()
 if [ "$(id -u)" -eq 0 ]; then
-    bash scripts/make-wine10-root.sh build/wine10
+    step wine10 bash scripts/make-wine10-root.sh build/wine10
     wine10=(-DKAVORINE_WINE10_ROOT="$PWD/build/wine10/root")
 else
     echo "test-all.sh: not root: the Wine 10 lane of the Windows tests is left out (see the README)"
 fi
 
 jobs=$(nproc)
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
-cmake --build build/win32 -j "$jobs"
+step win32 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
+step win32 cmake --build build/win32 -j "$jobs"
 
-cmake -S . -B build/linux -DBUILD_TESTING=ON -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32" "${wine10[@]}"
-cmake --build build/linux -j "$jobs"
-cmake -S . -B build/sanitize -DBUILD_TESTING=ON -DKAVORINE_SANITIZE=ON
-cmake --build build/sanitize -j "$jobs"
+step linux cmake -S . -B build/linux -DBUILD_TESTING=ON -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32" "${wine10[@]}"
+step linux cmake --build build/linux -j "$jobs"
+step sanitize cmake -S . -B build/sanitize -DBUILD_TESTING=ON -DKAVORINE_SANITIZE=ON
+step sanitize cmake --build build/sanitize -j "$jobs"
 
-ctest --test-dir build/linux --output-on-failure --no-tests=error -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+step ctest ctest --test-dir build/linux --output-on-failure --no-tests=error -j "$jobs"
+bash scripts/skipped-tests.sh build/linux
+step ctest-san ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+bash scripts/skipped-tests.sh build/sanitize
 
-bash scripts/test-package.sh build/linux
-bash scripts/run-fuzz-targets.sh -max_total_time=60
-bash scripts/run-readme-commands.sh
+step package bash scripts/test-package.sh build/linux
+step fuzz bash scripts/run-fuzz-targets.sh -max_total_time=60
+step readme bash scripts/run-readme-commands.sh
 
-bash scripts/check-nothing-left.sh after build/tmp-before-test-all.txt
+for name in "${!steps[@]}"; do
+    echo "test-all.sh: the step $name had the TMPDIR ${steps[$name]}"
+done
+bash scripts/check-nothing-left.sh after build/tmp-before-test-all.txt "${steps[@]}"

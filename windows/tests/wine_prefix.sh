@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Wine prefix that the tests run the Windows programs in, and its
 # server, kept alive for the whole test run:
-#   wine_prefix.sh start PREFIX TMPDIR [ROOT]
-#   wine_prefix.sh stop PREFIX TMPDIR [ROOT]
+#   wine_prefix.sh start PREFIX TMPDIR XDG [ROOT]
+#   wine_prefix.sh stop PREFIX TMPDIR XDG [ROOT]
 # start makes the prefix once, the folder that stands for TMPDIR in every
 # Wine run of the tests, and starts the prefix's Wine server in persistent
 # mode, with Wine's own processes, so that no test meets a server that is
@@ -17,11 +17,15 @@
 # (menu entries, file types in ~/.local/share) is switched off too.
 # Where there is no /run/user/UID, Debian's Wine 8 keeps its server's socket
 # in a new TMPDIR/wine-XXXXXX folder, which outlives the server; in the build
-# folder, nothing of it is left in /tmp.
+# folder, nothing of it is left in /tmp. The caches and settings that Wine
+# and its libraries keep in the home folder (fontconfig's caches for Wine's
+# 32-bit and 64-bit sides in ~/.cache/fontconfig) go to XDG/cache,
+# XDG/config, XDG/data and XDG/state.
 set -eu
-[ $# -ge 3 ] || { echo "usage: wine_prefix.sh start|stop PREFIX TMPDIR [ROOT]" >&2; exit 2; }
-verb=$1 root=${4:-}
+[ $# -ge 4 ] || { echo "usage: wine_prefix.sh start|stop PREFIX TMPDIR XDG [ROOT]" >&2; exit 2; }
+verb=$1 root=${5:-}
 export WINEPREFIX="$2" TMPDIR="$3" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_CACHE_HOME="$4/cache" XDG_CONFIG_HOME="$4/config" XDG_DATA_HOME="$4/data" XDG_STATE_HOME="$4/state"
 unset DISPLAY WAYLAND_DISPLAY
 in_lane() {
     if [ -n "$root" ]; then
@@ -34,6 +38,7 @@ in_lane() {
 case $verb in
 start)
     mkdir -p -m 700 "$TMPDIR"
+    mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         in_lane wine wineboot --init </dev/null
         in_lane wineserver --wait

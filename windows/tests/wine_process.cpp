@@ -26,8 +26,9 @@ ProcessRun LaneRun(std::vector<std::string> command, const std::string& director
 // from these tests alone, never from the caller's environment.
 void SetLaneSettings(ProcessRun& run)
 {
-    run.notInherited = {"WINEPREFIX", "TMPDIR",  "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY",
-                        "XDG_RUNTIME_DIR"};
+    run.notInherited = {"WINEPREFIX",      "TMPDIR",          "WINEDEBUG",      "WINEDLLOVERRIDES",
+                        "DISPLAY",         "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME",
+                        "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_STATE_HOME"};
     run.settings = {
         "WINEPREFIX=" KAVORINE_WINE_PREFIX,
         // The folder of the Wine server's socket, as wine_prefix.sh made it.
@@ -36,6 +37,12 @@ void SetLaneSettings(ProcessRun& run)
         // No Mono or Gecko installers, and no menu entries or file types
         // written to the user's home folder.
         "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+        // Caches and settings (fontconfig's font caches) in the build
+        // folder, as wine_prefix.sh made them, never in the user's home.
+        "XDG_CACHE_HOME=" KAVORINE_WINE_XDG "/cache",
+        "XDG_CONFIG_HOME=" KAVORINE_WINE_XDG "/config",
+        "XDG_DATA_HOME=" KAVORINE_WINE_XDG "/data",
+        "XDG_STATE_HOME=" KAVORINE_WINE_XDG "/state",
     };
     // Wine 10 keeps its server's socket there, and fails without it.
     if (!kWineRoot.empty())
