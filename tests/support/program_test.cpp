@@ -225,9 +225,12 @@ void ExpectRun(const ProcessResult& result, const std::string& output, int statu
 
 void ProgramTest::SetUp()
 {
+    // The test's name, cut: a private slapd keeps its ldapi socket in a
+    // folder below this one, and a socket's path has at most 108 bytes.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
     directory_ = std::filesystem::path(::testing::TempDir())
-                 / ("kavorine-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "." + test->name());
+                 / ("kavorine-" + std::to_string(getpid()) + "-" + name.substr(0, 32));
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
 }
