@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -419,11 +420,21 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingAfterTheObjectsBefore)
     ExpectListings(cases);
 }
 
+// The most memory that the process has held so far.
+std::size_t PeakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
 // A server that streams entries without end: each one is given as it comes,
-// up to the listing's bound; the entry past it ends the listing with the
-// line that says why.
+// up to the listing's bound, in memory that does not grow with them (their
+// fingerprints aside); the entry past it ends the listing with the line that
+// says why.
 TEST_F(LdapListingStandIn, AListingThatGivesMoreThanItsBoundEnds)
 {
+    const std::size_t peakBefore = PeakMemory();
     ScriptedLdapServer server({AnswerStreaming(
         [](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", "x"); },
         kListingEntryBound + 1, {kDone})});
@@ -441,6 +452,13 @@ TEST_F(LdapListingStandIn, AListingThatGivesMoreThanItsBoundEnds)
     } while (status == kClientSuccess && handle != kNoMoreIterations);
     EXPECT_EQ(status, kClientRemoteFailure);
     EXPECT_EQ(given, kListingEntryBound);
+    // A million entries held would take more than 500 MiB; their
+    // fingerprints take 24 MiB while their table grows, the stand-in and the
+    // allocator's arenas some more. The sanitizers' allocator keeps what is
+    // freed a while.
+    if (!KAVORINE_SANITIZED) {
+        EXPECT_LT(PeakMemory() - peakBefore, std::size_t{80} << 20);
+    }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               ClientErrorLine(server.Url(), kSearchOfApps + "the listing gives more than 1,048,576 entries, more "
                                                             "than this client takes"));
