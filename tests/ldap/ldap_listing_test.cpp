@@ -503,37 +503,16 @@ TEST_F(LdapListingStandIn, AnAnswerLongerThanItsBoundEndsTheConnection)
 TEST_F(LdapListing, PagesPastTheSizeLimit)
 {
     PrivateSlapd server(Directory() / "slapd", true);
-    std::string objects;
-    std::string report;
-    std::string subtreeReport;
-    for (int index = 0; index < 600; ++index) {
-        char name[8];
-        std::snprintf(name, sizeof name, "A%03d", index);
-        objects += std::string(index == 0 ? "" : ",") + "\".CN=" + name + ".OU=Apps.O=Acme\": {\"App:Caption\": \"" + name
-                   + "\"}, \".CN=" + name + "d.OU=Deep.OU=Apps.O=Acme\": {\"App:Caption\": \"" + name + "\"}";
-    }
-    for (int index = 0; index < 600; ++index) {
-        char name[8];
-        std::snprintf(name, sizeof name, "A%03d", index);
-        report += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
-        subtreeReport += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
-        subtreeReport += std::string("\n.CN=") + name + "d.OU=Deep.OU=Apps.O=Acme,Title," + name;
-    }
-    server.Load(WriteTree(objects));
-    server.Modify(WriteFile("dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
-                            "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n"));
-    const struct {
-        const char* pattern;
-        const std::string& output;
-        std::size_t searches;
-    } cases[] = {{"*.OU=Apps.O=Acme", report, 2}, {"**.OU=Apps.O=Acme", subtreeReport, 3}};
-    for (const auto& listing : cases) {
+    const ContainerPastTheSizeLimit& container = LargeContainer();
+    server.Load(WriteTree(container.objects));
+    server.Modify(WriteFile(kSizeLimitOf500));
+    for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
         SCOPED_TRACE(listing.pattern);
         const std::size_t logSize = server.LogSize();
         const ProcessResult result = RunAgainstLdap(
             LdapRun{{listing.pattern, "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")}, Directory());
-        ExpectRun(result, listing.output, 0);
-        EXPECT_EQ(Occurrences(server.LogSince(logSize), " SRCH base=\"ou=Apps,o=Acme\""), listing.searches);
+        ExpectRun(result, listing.report, 0);
+        EXPECT_EQ(Occurrences(server.LogSince(logSize), kSearchOfTheLargeContainer), listing.pages);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -13,6 +14,33 @@ extern char** environ;
 const std::vector<std::string> kBoundArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
 const char* const kBoundReport = "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor,Work,F:\\APPS\\WP";
 const char* const kBoundReadUnreachable = "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -625.";
+
+const ContainerPastTheSizeLimit& LargeContainer()
+{
+    static const ContainerPastTheSizeLimit container = [] {
+        ContainerPastTheSizeLimit made;
+        std::string report;
+        std::string subtreeReport;
+        for (int index = 0; index < 600; ++index) {
+            char name[8];
+            std::snprintf(name, sizeof name, "A%03d", index);
+            made.objects += std::string(index == 0 ? "" : ",") + "\".CN=" + name + ".OU=Apps.O=Acme\": {\"App:Caption\": \""
+                            + name + "\"}, \".CN=" + name + "d.OU=Deep.OU=Apps.O=Acme\": {\"App:Caption\": \"" + name
+                            + "\"}";
+            report += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
+            subtreeReport += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
+            subtreeReport += std::string("\n.CN=") + name + "d.OU=Deep.OU=Apps.O=Acme,Title," + name;
+        }
+        // Pages of 500 entries: 600 in the container, 1,200 below it.
+        made.listings = {{"*.OU=Apps.O=Acme", report, 2}, {"**.OU=Apps.O=Acme", subtreeReport, 3}};
+        return made;
+    }();
+    return container;
+}
+
+const char* const kSizeLimitOf500 = "dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
+                                    "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n";
+const char* const kSearchOfTheLargeContainer = " SRCH base=\"ou=Apps,o=Acme\"";
 
 namespace {
 

@@ -21,6 +21,26 @@ extern const char* const kBoundReport;
 // The program's message when that read ends with -625.
 extern const char* const kBoundReadUnreachable;
 
+// A container of 600 Application objects, more than slapd's default size
+// limit of 500 for one search, with one more object a level below it for
+// each (OU=Deep): the tree, and the listings of the container and of its
+// subtree with /T, each with its report and the searches of its pages.
+struct ContainerPastTheSizeLimit {
+    struct Listing {
+        std::string pattern;
+        std::string report;
+        std::size_t pages = 0;
+    };
+    std::string objects;  // the tree's JSON members
+    std::vector<Listing> listings;
+};
+const ContainerPastTheSizeLimit& LargeContainer();
+// The LDIF change that gives slapd that size limit for one search, its
+// paged searches without a total limit.
+extern const char* const kSizeLimitOf500;
+// What the server's log holds for each search of the container: one a page.
+extern const char* const kSearchOfTheLargeContainer;
+
 // How one run reaches its server.
 struct LdapRun {
     std::vector<std::string> arguments;

@@ -568,6 +568,27 @@ TEST_F(WineLdap, ServerThatClosesIdleConnections)
     EXPECT_EQ(Occurrences(log, "BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 2u) << log;
 }
 
+// A container larger than the server's size limit for one search is listed
+// whole, page by page, over StartTLS and bound; its subtree as well.
+TEST_F(WineLdap, PagesPastTheSizeLimit)
+{
+    PrivateSlapd server(Directory() / "slapd", true);
+    const ContainerPastTheSizeLimit& container = LargeContainer();
+    server.Load(WriteTree(container.objects));
+    server.Modify(WriteFile(kSizeLimitOf500));
+    const std::string url = server.Setting("LDAP_URL");
+    const std::vector<std::string> settings = {
+        "NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
+        "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
+    for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
+        SCOPED_TRACE(listing.pattern);
+        const std::size_t logged = server.LogSize();
+        ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
+                  ClientLine(url, kUnverifiedWarning));
+        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages);
+    }
+}
+
 // The LDAP library and the certificate checks are loaded for an LDAP tree
 // alone, as the modules that Wine loads for the process show.
 TEST_F(WineLdap, ATreeFileRunLoadsNoLdapLibrary)
