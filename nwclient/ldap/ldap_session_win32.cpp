@@ -244,6 +244,23 @@ void SetUp(ConnectJob& job)
                        Words(wldap32, ldap, result)};
 }
 
+// The connection's last result code (LDAP_OPT_ERROR_NUMBER), after a call
+// that failed without one. Wine's WLDAP32 gives libldap's own codes of the
+// client's failures there, -1 (the server down) to -17, which Windows' are
+// in the same order from 0x51 on.
+ULONG LastResult(const Wldap32& wldap32, LDAP* ldap)
+{
+    ULONG result = LDAP_SUCCESS;
+    if (wldap32.ldap_get_optionW(ldap, LDAP_OPT_ERROR_NUMBER, &result) != LDAP_SUCCESS)
+        return LDAP_LOCAL_ERROR;
+    const auto code = static_cast<LONG>(result);
+    if (code >= -17 && code <= -1)
+        return static_cast<ULONG>(LDAP_OTHER - code);
+    if (result == LDAP_SUCCESS)
+        return LDAP_LOCAL_ERROR;  // a failure that names no code is WLDAP32's own
+    return result;
+}
+
 // The URLs that the answer refers the search to: its continuation
 // references' and its result's.
 std::string ReferredUrls(const Wldap32& wldap32, LDAP* ldap, LDAPMessage* answer)
@@ -280,7 +297,7 @@ WldapConnection::~WldapConnection()
 
 LdapSession::~LdapSession()
 {
-    Release(listings_);
+    EndListing();
     Release(lastRead_);
 }
 
@@ -473,74 +490,401 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     Release(lastRead_);
     if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, L"(objectClass=*)", names, answer, lastRead_))
         return status;
-    LDAPMessage* entry = wldap32_->ldap_first_entry(connection_->ldap, answer);
-    if (const NWStatus status = CheckEntryDn(settings_.url, *dn, EntryDn(entry)))
+    LDAP* ldap = connection_->ldap;
+    LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
+    if (const NWStatus status = CheckEntryDn(settings_.url, *dn, EntryDn(ldap, entry)))
         return status;
-    GiveValues(entry, names, attributes, sink, object, lastRead_);
+    GiveValues(ldap, entry, names, attributes, sink, object, lastRead_);
     return kClientSuccess;
+}
+
+bool LdapSession::Pages(LDAP* ldap)
+{
+    if (pages_)
+        return *pages_;
+    pages_ = false;
+    if (!wldap32_->hasPaging)
+        return false;
+    // A control made with a cookie reads back as the server's answer does
+    // (both are a size and a cookie): a WLDAP32 that cannot read back what
+    // it made cannot read the server's cookie either.
+    char made[] = "cookie";
+    berval cookie{static_cast<ULONG>(sizeof made - 1), made};
+    LDAPControlW* control = nullptr;
+    if (wldap32_->ldap_create_page_controlW(ldap, kListingPageSize, &cookie, FALSE, &control) != LDAP_SUCCESS
+        || control == nullptr)
+        return false;
+    LDAPControlW* controls[] = {control, nullptr};
+    ULONG size = 0;
+    berval* read = nullptr;
+    const ULONG parsed = wldap32_->ldap_parse_page_controlW(ldap, controls, &size, &read);
+    pages_ = parsed == LDAP_SUCCESS && size == kListingPageSize && read != nullptr && read->bv_len == cookie.bv_len
+             && std::string_view(read->bv_val, read->bv_len) == made;
+    if (read != nullptr)
+        wldap32_->ber_bvfree(read);
+    wldap32_->ldap_control_freeW(control);
+    return *pages_;
 }
 
 NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes)
 {
-    listing_.reset();
-    Release(listings_);
+    EndListing();
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
-    Listing listing;
+    bool madeForThisListing = false;
+    if (connection_ == nullptr) {
+        if (const NWStatus status = Connect())
+            return status;
+        madeForThisListing = true;
+    }
+    Listing& listing = listing_.emplace();
     listing.dn = *dn;
+    listing.container = ReadDn(*dn);
     listing.subtree = subtree;
     listing.attributes.assign(attributes.begin(), attributes.end());
     listing.names = LdapAttributeNames(attributes);
-    LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL,
-                                       L"(objectClass=appApplication)", listing.names, answer, listings_))
-        return status;
-    listing.next = wldap32_->ldap_first_entry(connection_->ldap, answer);
-    listing_ = std::move(listing);
-    return kClientSuccess;
+    listing.connection = connection_;
+    listing.paged = Pages(connection_->ldap);
+    listing.mayAgain = !madeForThisListing;
+    const NWStatus status = SendSearch(listing);
+    if (status != kClientSuccess)
+        EndListing();
+    return status;
 }
 
 NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* target, bool& ended)
 {
     ended = false;
-    while (listing_ && listing_->next != nullptr) {
-        Listing& listing = *listing_;
-        LDAPMessage* entry = listing.next;
-        listing.next = wldap32_->ldap_next_entry(connection_->ldap, entry);
-        ListedEntry listedEntry;
-        if (const NWStatus status =
-                ListedEntryName(settings_.url, listing.dn, EntryDn(entry), listing.subtree, listing.listed, listedEntry)) {
-            listing_.reset();
-            Release(listings_);
-            return status;
-        }
-        if (!listedEntry.listed)
-            continue;
-        const std::optional<std::string>& name = listedEntry.name;
-        if (void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0))
-            GiveValues(entry, listing.names, listing.attributes, sink, object, listings_);
+    if (!listing_) {
+        ended = true;
         return kClientSuccess;
     }
+    Listing& listing = *listing_;
+    Release(listing.entry);
+    for (;;) {
+        LDAPMessage* message = nullptr;
+        if (const NWStatus status = NextEntry(listing, message, ended)) {
+            EndListing();
+            return status;
+        }
+        if (ended) {
+            EndListing();
+            return kClientSuccess;
+        }
+        listing.entry.answers.push_back(message);  // its values are handed out uncopied
+        LDAP* ldap = listing.connection->ldap;
+        LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, message);
+        const std::string entryDn = EntryDn(ldap, entry);
+        ListedEntry listed;
+        NWStatus status = ListedEntryName(settings_.url, listing.dn, listing.container, entryDn, listing.subtree,
+                                          listing.listed, listed);
+        if (status == kClientSuccess && !listing.measure.Take())
+            status = ListingTooLarge(settings_.url, listing.dn);
+        if (status != kClientSuccess) {
+            EndListing();
+            return status;
+        }
+        if (!listed.listed) {
+            Release(listing.entry);  // the container's own entry, passed over
+            continue;
+        }
+        const std::optional<std::string>& name = listed.name;
+        if (void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0))
+            GiveValues(ldap, entry, listing.names, listing.attributes, sink, object, listing.entry);
+        return kClientSuccess;
+    }
+}
+
+void LdapSession::EndListing()
+{
+    if (!listing_)
+        return;
+    Release(listing_->entry);
+    if (listing_->searching && connection_ == listing_->connection)
+        connection_ = nullptr;
     listing_.reset();
-    Release(listings_);
-    ended = true;
+}
+
+std::optional<NWStatus> LdapSession::SearchAgain(Listing& listing)
+{
+    if (!listing.mayAgain || listing.answered)
+        return std::nullopt;
+    // The server closed the connection after an earlier read (an idle
+    // time-out, a restart): it is made again, once, for this listing.
+    listing.mayAgain = false;
+    listing.searching = false;
+    if (connection_ == listing.connection)
+        connection_ = nullptr;
+    listing.connection = nullptr;
+    if (connection_ == nullptr) {
+        if (const NWStatus status = Connect())
+            return status;
+    }
+    listing.connection = connection_;
+    return SendSearch(listing);
+}
+
+NWStatus LdapSession::SendSearch(Listing& listing)
+{
+    struct SendJob {
+        std::shared_ptr<WldapConnection> connection;
+        std::wstring base;
+        ULONG scope = LDAP_SCOPE_ONELEVEL;
+        std::vector<std::wstring> names;
+        bool paged = false;
+        std::string cookie;
+        ULONG timeLimit = 0;  // s
+        ULONG made = LDAP_SUCCESS;    // of the page control
+        ULONG result = LDAP_SUCCESS;  // of the search
+        ULONG message = 0;
+    };
+    auto job = std::make_shared<SendJob>();
+    job->connection = listing.connection;
+    job->base = WideText(listing.dn);
+    job->scope = listing.subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
+    for (const std::string& name : listing.names)
+        job->names.push_back(WideText(name));
+    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+    if (job->names.empty())
+        job->names.push_back(L"1.1");
+    job->paged = listing.paged;
+    job->cookie = listing.cookie;
+    job->timeLimit = static_cast<ULONG>(Timeval(operationLimit_).tv_sec);
+    listing.cookie.clear();
+    // On the bounded thread: the send may make a TLS handshake that WLDAP32
+    // left to the first operation. What the search takes is the job's own.
+    const Bounded sent = RunWithin(
+        [job] {
+            const Wldap32& wldap32 = *job->connection->wldap32;
+            LDAP* ldap = job->connection->ldap;
+            std::vector<wchar_t*> requested;
+            for (std::wstring& name : job->names)
+                requested.push_back(name.data());
+            requested.push_back(nullptr);
+            // The paged results control, not critical: a server that does
+            // not page answers the search whole, without the control in its
+            // result.
+            LDAPControlW* page = nullptr;
+            if (job->paged) {
+                berval cookie{static_cast<ULONG>(job->cookie.size()), job->cookie.data()};
+                job->made = wldap32.ldap_create_page_controlW(ldap, kListingPageSize,
+                                                              job->cookie.empty() ? nullptr : &cookie, FALSE, &page);
+                if (job->made != LDAP_SUCCESS)
+                    return;
+            }
+            LDAPControlW* controls[] = {page, nullptr};
+            std::wstring filter = L"(objectClass=appApplication)";
+            job->result = wldap32.ldap_search_extW(ldap, job->base.data(), job->scope, filter.data(),
+                                                   requested.data(), 0, page != nullptr ? controls : nullptr, nullptr,
+                                                   job->timeLimit, 0, &job->message);
+            if (page != nullptr)
+                wldap32.ldap_control_freeW(page);
+        },
+        operationLimit_ + std::chrono::seconds(1));
+    if (sent != Bounded::Done) {
+        if (connection_ == listing.connection)
+            connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
+        ReportProblem(settings_.url, SearchOf(listing.dn) + (sent == Bounded::TimeUp
+                                                                 ? "no answer in time"
+                                                                 : "no thread can be started to bound its wait"));
+        return kClientTransportFailure;
+    }
+    WldapConnection& connection = *listing.connection;
+    if (job->made != LDAP_SUCCESS) {
+        ReportProblem(settings_.url, SearchOf(listing.dn) + Words(*wldap32_, connection.ldap, job->made));
+        return StatusOfLdapResult(static_cast<int>(job->made));
+    }
+    if (job->result != LDAP_SUCCESS) {
+        if (job->result == LDAP_SERVER_DOWN) {
+            if (std::optional<NWStatus> again = SearchAgain(listing))
+                return *again;
+        }
+        if (connection_ == listing.connection && job->result == LDAP_SERVER_DOWN)
+            connection_ = nullptr;
+        // A TLS handshake that WLDAP32 left to the first operation ends there
+        // when the certificate is refused.
+        if (!connection.certificateProblem.empty()) {
+            if (connection_ == listing.connection)
+                connection_ = nullptr;
+            ReportProblem(settings_.url, SearchOf(listing.dn) + FailureWords(connection, job->result));
+            return kClientTransportFailure;
+        }
+        SearchOutcome outcome;
+        outcome.result = static_cast<int>(job->result);
+        return CheckSearchResult(settings_.url, listing.dn, outcome, [this, &connection](int code) {
+            return Words(*wldap32_, connection.ldap, static_cast<ULONG>(code));
+        });
+    }
+    listing.searching = true;
+    listing.message = job->message;
     return kClientSuccess;
 }
 
-std::string LdapSession::EntryDn(LDAPMessage* entry) const
+NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type)
 {
-    wchar_t* entryDn = wldap32_->ldap_get_dnW(connection_->ldap, entry);
+    constexpr ULONG kFailed = static_cast<ULONG>(-1);
+    LDAP* ldap = listing.connection->ldap;
+    // What has come already is taken without a wait, and so without a
+    // thread; a wait, for what has not come yet, runs within its bound.
+    message = nullptr;
+    l_timeval noWait{0, 0};
+    type = wldap32_->ldap_result(ldap, listing.message, LDAP_MSG_ONE, &noWait, &message);
+    ULONG error = LDAP_SUCCESS;
+    if (type == kFailed)
+        error = LastResult(*wldap32_, ldap);
+    if (type == 0) {
+        if (message != nullptr)
+            wldap32_->ldap_msgfree(message);
+        message = nullptr;
+        struct TakeJob {
+            std::shared_ptr<WldapConnection> connection;
+            ULONG id = 0;
+            l_timeval limit{};
+            ULONG type = 0;
+            ULONG error = LDAP_SUCCESS;
+            LDAPMessage* message = nullptr;
+        };
+        auto job = std::make_shared<TakeJob>();
+        job->connection = listing.connection;
+        job->id = listing.message;
+        job->limit = Timeval(operationLimit_);
+        const Bounded waited = RunWithin(
+            [job] {
+                const Wldap32& wldap32 = *job->connection->wldap32;
+                job->type = wldap32.ldap_result(job->connection->ldap, job->id, LDAP_MSG_ONE, &job->limit,
+                                                &job->message);
+                if (job->type == kFailed)
+                    job->error = LastResult(wldap32, job->connection->ldap);
+            },
+            operationLimit_ + std::chrono::seconds(1));
+        if (waited != Bounded::Done) {
+            if (connection_ == listing.connection)
+                connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
+            ReportProblem(settings_.url,
+                          SearchOf(listing.dn) + (waited == Bounded::TimeUp ? "no answer in time"
+                                                                            : "no thread can be started to bound its wait"));
+            return kClientTransportFailure;
+        }
+        type = job->type;
+        error = job->error;
+        message = job->message;
+    }
+    if (type == 0 || type == kFailed) {
+        if (message != nullptr)
+            wldap32_->ldap_msgfree(message);
+        message = nullptr;
+        if (type == 0) {
+            ReportProblem(settings_.url, SearchOf(listing.dn) + "no answer in time");
+            return kClientTransportFailure;
+        }
+        if (error == LDAP_SERVER_DOWN) {
+            if (std::optional<NWStatus> again = SearchAgain(listing)) {
+                if (*again != kClientSuccess)
+                    return *again;
+                return TakeMessage(listing, message, type);
+            }
+            listing.searching = false;  // the connection is gone
+            if (connection_ == listing.connection)
+                connection_ = nullptr;
+        }
+        WldapConnection& connection = *listing.connection;
+        if (!connection.certificateProblem.empty()) {
+            ReportProblem(settings_.url, SearchOf(listing.dn) + FailureWords(connection, error));
+            return kClientTransportFailure;
+        }
+        SearchOutcome outcome;
+        outcome.result = static_cast<int>(error);
+        return CheckSearchResult(settings_.url, listing.dn, outcome, [this, &connection](int code) {
+            return Words(*wldap32_, connection.ldap, static_cast<ULONG>(code));
+        });
+    }
+    listing.answered = true;
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::NextEntry(Listing& listing, LDAPMessage*& entry, bool& ended)
+{
+    entry = nullptr;
+    ended = false;
+    for (;;) {
+        if (!listing.searching) {
+            if (listing.lastPage) {
+                ended = true;
+                return kClientSuccess;
+            }
+            if (const NWStatus status = SendSearch(listing))
+                return status;
+        }
+        LDAPMessage* message = nullptr;
+        ULONG type = 0;
+        if (const NWStatus status = TakeMessage(listing, message, type))
+            return status;
+        if (type == static_cast<ULONG>(LDAP_RES_SEARCH_ENTRY)) {
+            entry = message;
+            return kClientSuccess;
+        }
+        LDAP* ldap = listing.connection->ldap;
+        const auto words = [this, ldap](int code) { return Words(*wldap32_, ldap, static_cast<ULONG>(code)); };
+        SearchOutcome outcome;
+        if (type == static_cast<ULONG>(LDAP_RES_REFERRAL)) {  // a continuation reference
+            outcome.referred = true;
+            outcome.referredUrls = ReferredUrls(*wldap32_, ldap, message);
+            wldap32_->ldap_msgfree(message);
+            return CheckSearchResult(settings_.url, listing.dn, outcome, words);
+        }
+        if (type != static_cast<ULONG>(LDAP_RES_SEARCH_RESULT)) {
+            wldap32_->ldap_msgfree(message);
+            continue;  // an intermediate response, of no meaning here
+        }
+        listing.searching = false;
+        ULONG result = LDAP_SUCCESS;
+        LDAPControlW** given = nullptr;
+        if (const ULONG parsed = wldap32_->ldap_parse_resultW(ldap, message, &result, nullptr, nullptr, nullptr,
+                                                              listing.paged ? &given : nullptr, FALSE);
+            parsed != LDAP_SUCCESS)
+            result = parsed;
+        outcome.result = static_cast<int>(result);
+        outcome.referred = result == LDAP_REFERRAL;
+        if (outcome.referred)
+            outcome.referredUrls = ReferredUrls(*wldap32_, ldap, message);
+        // A result without the paged results control is the last page (a
+        // server that does not page: the whole listing).
+        if (given != nullptr) {
+            ULONG estimate = 0;
+            berval* cookie = nullptr;
+            if (wldap32_->ldap_parse_page_controlW(ldap, given, &estimate, &cookie) == LDAP_SUCCESS
+                && cookie != nullptr) {
+                if (cookie->bv_val != nullptr)
+                    listing.cookie.assign(cookie->bv_val, cookie->bv_len);
+            }
+            if (cookie != nullptr)
+                wldap32_->ber_bvfree(cookie);
+            wldap32_->ldap_controls_freeW(given);
+        }
+        wldap32_->ldap_msgfree(message);
+        if (const NWStatus status = CheckSearchResult(settings_.url, listing.dn, outcome, words))
+            return status;
+        listing.lastPage = listing.cookie.empty();
+        // Each page counts as an entry, so that a server that pages without
+        // end meets the bound as well.
+        if (!listing.measure.Take())
+            return ListingTooLarge(settings_.url, listing.dn);
+    }
+}
+
+std::string LdapSession::EntryDn(LDAP* ldap, LDAPMessage* entry) const
+{
+    wchar_t* entryDn = entry != nullptr ? wldap32_->ldap_get_dnW(ldap, entry) : nullptr;
     std::string entryName = Utf8Text(entryDn);
     if (entryDn != nullptr)
         wldap32_->ldap_memfreeW(entryDn);
     return entryName;
 }
 
-void LdapSession::GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
+void LdapSession::GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<std::string>& names,
                              std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn)
 {
-    LDAP* ldap = connection_->ldap;
     // The values are handed out where WLDAP32 holds them, uncopied.
     BerElement* reader = nullptr;
     for (wchar_t* name = wldap32_->ldap_first_attributeW(ldap, entry, &reader); name != nullptr;

@@ -1,8 +1,10 @@
 // One LDAP server as nwclient reads it on Windows, over WLDAP32: connected
 // on the first read, protected as the settings say (the server's certificate
 // checked by the client itself), bound as the user or anonymous, each object
-// read with one base-scope search and each container listed with one
-// one-level search. Every call that can wait runs within its bound.
+// read with one base-scope search and each container listed with one-level
+// searches (subtree searches for a subtree), a page of kListingPageSize
+// entries each where the server pages and the WLDAP32 can, each entry taken
+// as it comes. Every call that can wait runs within its bound.
 #pragma once
 
 #include <chrono>
@@ -38,7 +40,50 @@ private:
         std::vector<berval**> values;
     };
 
+    // One listing from its start to its end: its searches, one a page, on
+    // the connection that it started on, and the entry that it gave last,
+    // held until the next.
+    struct Listing {
+        std::string dn;
+        std::optional<DistinguishedName> container;  // that DN read
+        bool subtree = false;
+        std::vector<std::size_t> attributes;
+        std::vector<std::string> names;  // the attributes' LDAP names
+        std::shared_ptr<WldapConnection> connection;
+        bool paged = false;      // each search carries the paged results control
+        std::string cookie;      // the server's, for the next page
+        bool searching = false;  // a search is sent whose result has not come
+        ULONG message = 0;       // that search's
+        bool lastPage = false;   // the last search's result has come
+        bool answered = false;   // something has come for the listing
+        bool mayAgain = false;   // the connection may be made again, once, until then
+        ListedDns listed;
+        ListingMeasure measure;
+        Held entry;
+    };
+
     NWStatus Connect();
+    // Whether this WLDAP32 makes and reads the paged results control, found
+    // out once, on the connection's handle, without the server.
+    bool Pages(LDAP* ldap);
+    // The search of the listing's next page (of all of it, unpaged); 0 or the
+    // status after the line.
+    NWStatus SendSearch(Listing& listing);
+    // The listing's next entry, the searches of the pages that follow sent
+    // as their cookies come; `ended` after the last page's result. 0 or the
+    // status after the line.
+    NWStatus NextEntry(Listing& listing, LDAPMessage*& entry, bool& ended);
+    // The next message of the listing's search and its type: what has come
+    // already, else what comes within the operation's bound. 0 or the status
+    // after the line.
+    NWStatus TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type);
+    // Where the listing was found without its connection before anything
+    // came: the connection made again, once, and the search sent on it.
+    // Nothing where it may not be.
+    std::optional<NWStatus> SearchAgain(Listing& listing);
+    // The listing over, its entry released and, where its search has not
+    // ended, its connection closed: what the server still sends is never read.
+    void EndListing();
     // The search from `dn` (a base search, or a listing one level below it)
     // for the values of the attributes of these LDAP names, connecting first
     // where there is no connection; its answer is kept in `keptIn`.
@@ -47,30 +92,20 @@ private:
     // says what came back.
     NWStatus Search(const std::string& dn, ULONG scope, const wchar_t* filter, const std::vector<std::string>& names,
                     LDAPMessage*& answer, Held& keptIn);
-    std::string EntryDn(LDAPMessage* entry) const;
+    std::string EntryDn(LDAP* ldap, LDAPMessage* entry) const;
     // The entry's values of the attributes asked for (by these LDAP names),
     // given to the sink; what holds them is kept in `keptIn`.
-    void GiveValues(LDAPMessage* entry, const std::vector<std::string>& names,
+    void GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<std::string>& names,
                     std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn);
     void Release(Held& held);
 
     const Wldap32* wldap32_ = nullptr;
     std::shared_ptr<WldapConnection> connection_;  // none while not connected
-    // The listing's until it ends, the last read's until the next read, so
-    // that a list of names does not keep every object's answer.
-    Held listings_;
+    // The last read's until the next read, so that a list of names does not
+    // keep every object's answer.
     Held lastRead_;
-    // The listing under way: its container's DN and attributes, the entry
-    // that it gives next (none after the last), the DNs it gave.
-    struct Listing {
-        std::string dn;
-        bool subtree = false;
-        std::vector<std::size_t> attributes;
-        std::vector<std::string> names;  // the attributes' LDAP names
-        LDAPMessage* next = nullptr;
-        ListedDns listed;
-    };
     std::optional<Listing> listing_;
+    std::optional<bool> pages_;
     std::chrono::milliseconds operationLimit_{};
     bool warned_ = false;
 };

@@ -35,6 +35,13 @@ bool Resolve(HMODULE library, const char* name, Functions& target, std::string& 
     return true;
 }
 
+template <typename Functions>
+bool ResolveIfThere(HMODULE library, const char* name, Functions& target)
+{
+    std::string problem;
+    return Resolve(library, name, target, problem);
+}
+
 template <typename Table, typename Fill>
 const Table* LoadOnce(const wchar_t* file, Fill fill, std::string& problem)
 {
@@ -57,7 +64,17 @@ const Wldap32* LoadWldap32(std::string& problem)
         L"wldap32.dll",
         [&problem](HMODULE library, Wldap32& table) {
 #define KAVORINE_RESOLVE(name) Resolve(library, #name, table.name, problem) &&
-            return KAVORINE_WLDAP32_FUNCTIONS(KAVORINE_RESOLVE) true;
+#define KAVORINE_RESOLVE_IF_THERE(name) ResolveIfThere(library, #name, table.name) &&
+#define KAVORINE_FORGET(name) table.name = nullptr;
+            if (!(KAVORINE_WLDAP32_FUNCTIONS(KAVORINE_RESOLVE) true))
+                return false;
+            table.hasPaging = KAVORINE_WLDAP32_PAGING_FUNCTIONS(KAVORINE_RESOLVE_IF_THERE) true;
+            if (!table.hasPaging) {
+                KAVORINE_WLDAP32_PAGING_FUNCTIONS(KAVORINE_FORGET)
+            }
+            return true;
+#undef KAVORINE_FORGET
+#undef KAVORINE_RESOLVE_IF_THERE
         },
         problem);
 }

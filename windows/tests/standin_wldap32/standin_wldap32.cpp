@@ -36,6 +36,18 @@ ULONG ldap_search_ext_sW(void*, const wchar_t*, ULONG, const wchar_t*, wchar_t**
     *answer = nullptr;
     return 0;
 }
+ULONG ldap_search_extW(void*, const wchar_t*, ULONG, const wchar_t*, wchar_t**, ULONG, void**, void**, ULONG, ULONG,
+                       ULONG* message)
+{
+    *message = 1;
+    return 0;
+}
+// Nothing has come yet.
+ULONG ldap_result(void*, ULONG, ULONG, void*, void** message)
+{
+    *message = nullptr;
+    return 0;
+}
 ULONG ldap_count_entries(void*, void*) { return 0; }
 ULONG ldap_count_references(void*, void*) { return 0; }
 void* ldap_first_entry(void*, void*) { return nullptr; }
