@@ -10,13 +10,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/ldap/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/refusing_port.h"
+#include "tests/ldap/scripted_ldap_server.h"
 #include "tests/support/utf16_file.h"
 #include "wine_process.h"
 
@@ -586,6 +589,52 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
         ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
                   ClientLine(url, kUnverifiedWarning));
         EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages);
+    }
+}
+
+// A listing that the server ends, cuts or refers elsewhere after its first
+// entry, from a stand-in that answers so (and does not page), plain and
+// anonymous: the run ends with the listing's status and the line that says
+// why, nothing listed, and nothing but the one search reaching the
+// stand-in after it.
+TEST_F(WineLdap, ListingsThatTheServerEndsCutsOrRefers)
+{
+    const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
+    const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
+    const std::string searchOfApps = "search of ou=Apps,o=Acme: ";
+    const struct {
+        const char* what;
+        std::vector<ScriptStep> script;
+        int status;
+        std::vector<std::string> words;  // of the line: any one of them
+    } cases[] = {
+        {"a connection closed after the first entry", {Answer({good}), Close()}, -625, {searchOfApps + "Server Down"}},
+        {"a listing that the server's size limit cut", {Answer({good, SearchResultDone(4)})}, -635,
+         {searchOfApps + "Size Limit Exceeded"}},
+        // Wine's WLDAP32 reads no URL from a continuation reference
+        // (ldap_parse_referenceW fails); Windows' does.
+        {"a continuation reference", {Answer({good, SearchResultReference({elsewhere})})}, -626,
+         {searchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed",
+          searchOfApps + "the server referred the search elsewhere; referrals are not followed"}},
+        {"one DN listed twice", {Answer({good, good, SearchResultDone(kResultSuccess)})}, -635,
+         {searchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"}},
+    };
+    for (const auto& listing : cases) {
+        SCOPED_TRACE(listing.what);
+        ScriptedLdapServer server(listing.script);
+        const ProcessResult result =
+            RunWine({"*.OU=Apps.O=Acme", "/T"}, {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off"});
+        EXPECT_EQ(result.standardOutput, WindowsLines("\nError! *.OU=Apps.O=Acme- ListContainer returned "
+                                                      + std::to_string(listing.status) + "."));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(std::find_if(listing.words.begin(), listing.words.end(),
+                               [&](const std::string& words) {
+                                   return result.standardError == ClientLine(server.Url(), words);
+                               }),
+                  listing.words.end())
+            << result.standardError;
+        const std::vector<int> received = server.ReceivedOperations();
+        EXPECT_EQ(std::count(received.begin(), received.end(), kSearchRequest), 1) << received.size();
     }
 }
 
