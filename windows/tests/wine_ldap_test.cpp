@@ -592,12 +592,12 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
     }
 }
 
-// A listing that the server ends, cuts or refers elsewhere after its first
-// entry, from a stand-in that answers so (and does not page), plain and
-// anonymous: the run ends with the listing's status and the line that says
-// why, nothing listed, and nothing but the one search reaching the
-// stand-in after it.
-TEST_F(WineLdap, ListingsThatTheServerEndsCutsOrRefers)
+// A listing that the server ends, cuts, refers elsewhere or leaves
+// unanswered after its first entry, from a stand-in that answers so (and
+// does not page), plain and anonymous: the run ends with the listing's
+// status and the line that says why, nothing listed, and no search but the
+// one reaching the stand-in.
+TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
 {
     const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
     const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
@@ -618,12 +618,16 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsOrRefers)
           searchOfApps + "the server referred the search elsewhere; referrals are not followed"}},
         {"one DN listed twice", {Answer({good, good, SearchResultDone(kResultSuccess)})}, -635,
          {searchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"}},
+        // Each wait for the next entry within the operation's bound (2 s).
+        {"a server that answers nothing", {Answer({}), StaySilent()}, -625, {searchOfApps + "no answer in time"}},
+        {"a server that falls silent after the first entry", {Answer({good}), StaySilent()}, -625,
+         {searchOfApps + "no answer in time"}},
     };
     for (const auto& listing : cases) {
         SCOPED_TRACE(listing.what);
         ScriptedLdapServer server(listing.script);
         const ProcessResult result =
-            RunWine({"*.OU=Apps.O=Acme", "/T"}, {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off"});
+            RunWine({"*.OU=Apps.O=Acme", "/T"}, {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off", "LDAPTIMEOUT=2"});
         EXPECT_EQ(result.standardOutput, WindowsLines("\nError! *.OU=Apps.O=Acme- ListContainer returned "
                                                       + std::to_string(listing.status) + "."));
         EXPECT_EQ(result.exitStatus, 1);
