@@ -594,42 +594,46 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
 
 // A listing that the server ends, cuts, refers elsewhere or leaves
 // unanswered after its first entry, from a stand-in that answers so (and
-// does not page), plain and anonymous: the run ends with the listing's
-// status and the line that says why, nothing listed, and no search but the
-// one reaching the stand-in.
+// does not page), plain and anonymous: the objects before are reported, then
+// the listing's status and the line that says why, and no search but the
+// one reaches the stand-in.
 TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
 {
     const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
+    const std::string goodReported = "\n.CN=Good.OU=Apps.O=Acme,Title,Good";
     const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
     const std::string searchOfApps = "search of ou=Apps,o=Acme: ";
     const struct {
         const char* what;
         std::vector<ScriptStep> script;
+        std::string reported;  // before the status
         int status;
         std::vector<std::string> words;  // of the line: any one of them
     } cases[] = {
-        {"a connection closed after the first entry", {Answer({good}), Close()}, -625, {searchOfApps + "Server Down"}},
-        {"a listing that the server's size limit cut", {Answer({good, SearchResultDone(4)})}, -635,
+        {"a connection closed after the first entry", {Answer({good}), Close()}, goodReported, -625,
+         {searchOfApps + "Server Down"}},
+        {"a listing that the server's size limit cut", {Answer({good, SearchResultDone(4)})}, goodReported, -635,
          {searchOfApps + "Size Limit Exceeded"}},
         // Wine's WLDAP32 reads no URL from a continuation reference
         // (ldap_parse_referenceW fails); Windows' does.
-        {"a continuation reference", {Answer({good, SearchResultReference({elsewhere})})}, -626,
+        {"a continuation reference", {Answer({good, SearchResultReference({elsewhere})})}, goodReported, -626,
          {searchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed",
           searchOfApps + "the server referred the search elsewhere; referrals are not followed"}},
-        {"one DN listed twice", {Answer({good, good, SearchResultDone(kResultSuccess)})}, -635,
+        {"one DN listed twice", {Answer({good, good, SearchResultDone(kResultSuccess)})}, goodReported, -635,
          {searchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"}},
         // Each wait for the next entry within the operation's bound (2 s).
-        {"a server that answers nothing", {Answer({}), StaySilent()}, -625, {searchOfApps + "no answer in time"}},
-        {"a server that falls silent after the first entry", {Answer({good}), StaySilent()}, -625,
+        {"a server that answers nothing", {Answer({}), StaySilent()}, "", -625, {searchOfApps + "no answer in time"}},
+        {"a server that falls silent after the first entry", {Answer({good}), StaySilent()}, goodReported, -625,
          {searchOfApps + "no answer in time"}},
     };
     for (const auto& listing : cases) {
         SCOPED_TRACE(listing.what);
         ScriptedLdapServer server(listing.script);
-        const ProcessResult result =
-            RunWine({"*.OU=Apps.O=Acme", "/T"}, {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off", "LDAPTIMEOUT=2"});
-        EXPECT_EQ(result.standardOutput, WindowsLines("\nError! *.OU=Apps.O=Acme- ListContainer returned "
-                                                      + std::to_string(listing.status) + "."));
+        const ProcessResult result = RunWine({"*.OU=Apps.O=Acme", "/T"},
+                                             {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off", "LDAPTIMEOUT=2"});
+        EXPECT_EQ(result.standardOutput,
+                  WindowsLines(listing.reported + "\nError! *.OU=Apps.O=Acme- ListContainer returned "
+                               + std::to_string(listing.status) + "."));
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_NE(std::find_if(listing.words.begin(), listing.words.end(),
                                [&](const std::string& words) {
