@@ -380,8 +380,8 @@ NWStatus LdapSession::Connect()
     return kClientSuccess;
 }
 
-NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* filter,
-                             const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn)
+NWStatus LdapSession::Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer,
+                             Held& keptIn)
 {
     answer = nullptr;
     bool madeForThisRead = false;
@@ -394,8 +394,6 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     struct SearchJob {
         std::shared_ptr<WldapConnection> connection;
         std::wstring base;
-        ULONG scope = LDAP_SCOPE_BASE;
-        std::wstring filter;
         std::vector<std::wstring> names;
         l_timeval limit{};
         ULONG result = LDAP_SUCCESS;
@@ -403,8 +401,6 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     };
     auto job = std::make_shared<SearchJob>();
     job->base = WideText(dn);
-    job->scope = scope;
-    job->filter = filter;
     for (const std::string& name : names)
         job->names.push_back(WideText(name));
     // No attribute at all is asked for with "1.1"; an empty list would ask for all.
@@ -423,12 +419,12 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
                 for (std::wstring& name : job->names)
                     requested.push_back(name.data());
                 requested.push_back(nullptr);
-                // A base search asks for one entry at most, a listing for all.
-                const ULONG sizeLimit = job->scope == LDAP_SCOPE_BASE ? 1 : 0;
+                // One entry at most.
+                std::wstring filter = L"(objectClass=*)";
                 const Wldap32& wldap32 = *job->connection->wldap32;
-                job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), job->scope,
-                                                         job->filter.data(), requested.data(), 0, nullptr, nullptr,
-                                                         &job->limit, sizeLimit, &job->answer);
+                job->result = wldap32.ldap_search_ext_sW(job->connection->ldap, job->base.data(), LDAP_SCOPE_BASE,
+                                                         filter.data(), requested.data(), 0, nullptr, nullptr,
+                                                         &job->limit, 1, &job->answer);
             },
             operationLimit_ + std::chrono::seconds(1));
     };
@@ -471,8 +467,7 @@ NWStatus LdapSession::Search(const std::string& dn, ULONG scope, const wchar_t* 
     else if (result == LDAP_SUCCESS)
         outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, job->answer));
     const auto words = [this, ldap](int code) { return Words(*wldap32_, ldap, static_cast<ULONG>(code)); };
-    const NWStatus status = scope == LDAP_SCOPE_BASE ? CheckSearchOutcome(settings_.url, dn, outcome, words)
-                                                     : CheckSearchResult(settings_.url, dn, outcome, words);
+    const NWStatus status = CheckSearchOutcome(settings_.url, dn, outcome, words);
     if (result == LDAP_SERVER_DOWN)
         connection_ = nullptr;
     return status;
@@ -488,7 +483,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     LDAPMessage* answer = nullptr;
     // The last object's values are no longer asked for.
     Release(lastRead_);
-    if (const NWStatus status = Search(*dn, LDAP_SCOPE_BASE, L"(objectClass=*)", names, answer, lastRead_))
+    if (const NWStatus status = Search(*dn, names, answer, lastRead_))
         return status;
     LDAP* ldap = connection_->ldap;
     LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
@@ -761,9 +756,9 @@ NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG
         if (waited != Bounded::Done) {
             if (connection_ == listing.connection)
                 connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
-            ReportProblem(settings_.url,
-                          SearchOf(listing.dn) + (waited == Bounded::TimeUp ? "no answer in time"
-                                                                            : "no thread can be started to bound its wait"));
+            ReportProblem(settings_.url, SearchOf(listing.dn) + (waited == Bounded::TimeUp
+                                                                     ? "no answer in time"
+                                                                     : "no thread can be started to bound its wait"));
             return kClientTransportFailure;
         }
         type = job->type;

@@ -84,14 +84,11 @@ private:
     // The listing over, its entry released and, where its search has not
     // ended, its connection closed: what the server still sends is never read.
     void EndListing();
-    // The search from `dn` (a base search, or a listing one level below it)
-    // for the values of the attributes of these LDAP names, connecting first
-    // where there is no connection; its answer is kept in `keptIn`.
-    // 0 when the answer holds what the search asks for: one entry for a base
-    // search, any number for a listing; else the status, after the line that
-    // says what came back.
-    NWStatus Search(const std::string& dn, ULONG scope, const wchar_t* filter, const std::vector<std::string>& names,
-                    LDAPMessage*& answer, Held& keptIn);
+    // The base search of `dn` for the values of the attributes of these LDAP
+    // names, connecting first where there is no connection; its answer is
+    // kept in `keptIn`. 0 when the answer holds the one entry that it asks
+    // for; else the status, after the line that says what came back.
+    NWStatus Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn);
     std::string EntryDn(LDAP* ldap, LDAPMessage* entry) const;
     // The entry's values of the attributes asked for (by these LDAP names),
     // given to the sink; what holds them is kept in `keptIn`.

@@ -24,9 +24,9 @@ const ContainerPastTheSizeLimit& LargeContainer()
         for (int index = 0; index < 600; ++index) {
             char name[8];
             std::snprintf(name, sizeof name, "A%03d", index);
-            made.objects += std::string(index == 0 ? "" : ",") + "\".CN=" + name + ".OU=Apps.O=Acme\": {\"App:Caption\": \""
-                            + name + "\"}, \".CN=" + name + "d.OU=Deep.OU=Apps.O=Acme\": {\"App:Caption\": \"" + name
-                            + "\"}";
+            made.objects += std::string(index == 0 ? "" : ",") + "\".CN=" + name
+                            + ".OU=Apps.O=Acme\": {\"App:Caption\": \"" + name + "\"}, \".CN=" + name
+                            + "d.OU=Deep.OU=Apps.O=Acme\": {\"App:Caption\": \"" + name + "\"}";
             report += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
             subtreeReport += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
             subtreeReport += std::string("\n.CN=") + name + "d.OU=Deep.OU=Apps.O=Acme,Title," + name;
