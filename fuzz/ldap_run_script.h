@@ -18,8 +18,10 @@
 // The server's messages, in the order they are sent. Each request that the
 // client sends (but an abandon or an unbind, which get no answer) is answered
 // by the messages up to the next one that ends an answer: a bind, done or
-// extended line, an answer, close or silent line. When the script has no
-// message left, the server closes the connection at the next request.
+// extended line, an answer, close or silent line. After an answer that holds
+// no response to the request that ends it (of the request's ID and
+// operation), the server closes the connection, as it does at a request that
+// comes once the script is played out.
 //   bind CODE               a BindResponse with the result code
 //   done CODE               a SearchResultDone
 //   extended CODE           an ExtendedResponse (with "id 0", a notice of

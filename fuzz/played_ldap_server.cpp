@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "fuzz/sent_entries.h"
 #include "tests/doubles/ldap_answers.h"
 
 namespace {
@@ -55,6 +58,69 @@ bool PeerClosed(int socket)
             return true;
         if (got < 0)
             return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    }
+}
+
+// The integer of an element's contents, as liblber's ber_get_int reads it
+// (whatever its tag): big-endian two's complement, nothing when it is longer
+// than 8 bytes.
+std::optional<std::int64_t> IntegerOf(std::string_view contents)
+{
+    if (contents.size() > sizeof(std::int64_t))
+        return std::nullopt;
+    std::uint64_t value = !contents.empty() && (static_cast<unsigned char>(contents[0]) & 0x80) ? ~std::uint64_t{0} : 0;
+    for (const char byte : contents)
+        value = value << 8 | static_cast<unsigned char>(byte);
+    return static_cast<std::int64_t>(value);
+}
+
+// The first element of a message's contents, as liblber skips over it
+// (whatever its tag, of one byte here): its contents; the rest after it.
+std::optional<std::string_view> FirstElement(std::string_view& contents)
+{
+    if (contents.size() < 2 || (static_cast<unsigned char>(contents[0]) & 0x1F) == 0x1F)
+        return std::nullopt;
+    std::size_t length = static_cast<unsigned char>(contents[1]);
+    std::size_t at = 2;
+    if (length & 0x80) {
+        const std::size_t octets = length & 0x7F;
+        if (octets == 0 || octets > sizeof(std::size_t) || contents.size() - at < octets)
+            return std::nullopt;
+        length = 0;
+        for (std::size_t octet = 0; octet < octets; ++octet)
+            length = length << 8 | static_cast<unsigned char>(contents[at++]);
+    }
+    if (contents.size() - at < length)
+        return std::nullopt;
+    const std::string_view element = contents.substr(at, length);
+    contents.remove_prefix(at + length);
+    return element;
+}
+
+// True when what the connection has carried holds a message that ends the
+// request, as the client frames the stream: the response of the request's
+// operation (a SearchResultDone for a search) with its ID; also when the
+// stream breaks, which ends the client's reading of the connection.
+bool EndsRequest(std::string_view stream, const std::string& requestId, int operation)
+{
+    std::string_view idElement = requestId;
+    const std::optional<std::string_view> id = FirstElement(idElement);
+    const std::optional<std::int64_t> requested = id ? IntegerOf(*id) : std::nullopt;
+    const int response = operation == kSearchRequest ? 0x65 : operation + 1;
+    std::string_view contents;
+    for (;;) {
+        switch (NextLdapMessage(stream, contents)) {
+        case Framing::Incomplete:
+            return false;
+        case Framing::Broken:
+            return true;
+        case Framing::Message:
+            break;
+        }
+        const std::optional<std::string_view> messageId = FirstElement(contents);
+        if (messageId && !contents.empty() && static_cast<unsigned char>(contents[0]) == response
+            && IntegerOf(*messageId) == requested)
+            return true;
     }
 }
 
@@ -172,7 +238,11 @@ bool PlayedLdapServer::Answer(Connection& connection)
     }
     switch (answer.end) {
     case PlayedAnswer::End::Answered:
-        return true;
+        // An answer that does not end the request leaves the client waiting
+        // for what the server will never send: the server closes the
+        // connection, rather than have each such run wait out the client's
+        // bound.
+        return EndsRequest(sent_[connection.index], request->id, request->operation);
     case PlayedAnswer::End::Close:
         return false;
     case PlayedAnswer::End::Silent:

@@ -9,42 +9,6 @@
 
 namespace {
 
-// How liblber's ber_get_next reads one element from a stream: a tag of up to
-// sizeof(ber_tag_t) bytes, a length of at most 4 bytes after its first, not
-// 0; the contents. Nothing when the stream holds no whole element there (the
-// client's reading of the connection ends).
-std::optional<std::string_view> NextMessage(std::string_view& stream)
-{
-    std::size_t at = 0;
-    const auto byte = [&stream](std::size_t index) { return static_cast<unsigned char>(stream[index]); };
-    if (at == stream.size())
-        return std::nullopt;
-    if ((byte(at++) & 0x1F) == 0x1F) {
-        for (std::size_t more = 1;; ++more) {
-            if (at == stream.size() || more == sizeof(ber_tag_t))
-                return std::nullopt;
-            if ((byte(at++) & 0x80) == 0)
-                break;
-        }
-    }
-    if (at == stream.size())
-        return std::nullopt;
-    std::size_t length = byte(at++);
-    if (length & 0x80) {
-        const std::size_t octets = length & 0x7F;
-        if (octets > 4 || stream.size() - at < octets)
-            return std::nullopt;
-        length = 0;
-        for (std::size_t octet = 0; octet < octets; ++octet)
-            length = length << 8 | byte(at++);
-    }
-    if (length == 0 || stream.size() - at < length)
-        return std::nullopt;
-    const std::string_view contents = stream.substr(at, length);
-    stream.remove_prefix(at + length);
-    return contents;
-}
-
 struct BerFree {
     void operator()(BerElement* ber) const { ber_free(ber, 1); }
 };
@@ -95,10 +59,52 @@ std::optional<SentEntry> EntryOf(std::string_view contents)
 
 }  // namespace
 
+// As liblber's ber_get_next reads one element from a stream: a tag of up to
+// sizeof(ber_tag_t) bytes, a length of at most 4 bytes after its first, not
+// 0; then the contents.
+Framing NextLdapMessage(std::string_view& stream, std::string_view& contents)
+{
+    std::size_t at = 0;
+    const auto byte = [&stream](std::size_t index) { return static_cast<unsigned char>(stream[index]); };
+    if (at == stream.size())
+        return Framing::Incomplete;
+    if ((byte(at++) & 0x1F) == 0x1F) {
+        for (std::size_t more = 1;; ++more) {
+            if (at == stream.size())
+                return Framing::Incomplete;
+            if (more == sizeof(ber_tag_t))
+                return Framing::Broken;
+            if ((byte(at++) & 0x80) == 0)
+                break;
+        }
+    }
+    if (at == stream.size())
+        return Framing::Incomplete;
+    std::size_t length = byte(at++);
+    if (length & 0x80) {
+        const std::size_t octets = length & 0x7F;
+        if (octets > 4)
+            return Framing::Broken;
+        if (stream.size() - at < octets)
+            return Framing::Incomplete;
+        length = 0;
+        for (std::size_t octet = 0; octet < octets; ++octet)
+            length = length << 8 | byte(at++);
+    }
+    if (length == 0)
+        return Framing::Broken;
+    if (stream.size() - at < length)
+        return Framing::Incomplete;
+    contents = stream.substr(at, length);
+    stream.remove_prefix(at + length);
+    return Framing::Message;
+}
+
 void TakeSentEntries(std::string_view stream, std::vector<SentEntry>& entries)
 {
-    while (const std::optional<std::string_view> contents = NextMessage(stream)) {
-        if (std::optional<SentEntry> entry = EntryOf(*contents))
+    std::string_view contents;
+    while (NextLdapMessage(stream, contents) == Framing::Message) {
+        if (std::optional<SentEntry> entry = EntryOf(contents))
             entries.push_back(std::move(*entry));
     }
 }

@@ -18,5 +18,12 @@ struct SentEntry {
     std::vector<std::pair<std::string, std::vector<std::string>>> attributes;  // descriptions with their values
 };
 
+// One LDAP message taken from the front of the stream as libldap frames what
+// it reads: its contents (the message ID's element and the rest), the stream
+// left after it; the stream may hold no more of one (Incomplete), or bytes
+// that libldap takes for no message (Broken).
+enum class Framing { Message, Incomplete, Broken };
+Framing NextLdapMessage(std::string_view& stream, std::string_view& contents);
+
 // Appends the entries of the connection's bytes to `entries`.
 void TakeSentEntries(std::string_view stream, std::vector<SentEntry>& entries);
