@@ -200,11 +200,14 @@ bool AnyControlCharacter(const std::vector<std::string>& texts)
 }
 
 // One message, the program's own words after the name: no line feed in
-// them, and no control character but one that the command line gave.
+// them, and no control character, but where the command line gave some
+// (an invalid switch is shown as it stands).
 void RequireOneMessage(std::string_view text, bool argumentsHoldControls)
 {
+    if (argumentsHoldControls)
+        return;
     Require(text.find('\n') == std::string_view::npos, "an object printed more than one message");
-    Require(argumentsHoldControls || !HoldsControlCharacter(text), "a control character in a message");
+    Require(!HoldsControlCharacter(text), "a control character in a message");
 }
 
 }  // namespace

@@ -309,8 +309,13 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     outcome.referred = result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0;
     if (outcome.referred)
         outcome.referredUrls = ReferredUrls(ldap_, answer);
-    else if (result == LDAP_SERVER_DOWN)
+    else if (result == LDAP_SERVER_DOWN || result == LDAP_DECODING_ERROR) {
+        // After an answer that it could not decode, libldap still counts the
+        // request as in use; a further bad message of it that the connection
+        // holds, read by the next search, would make libldap abort the
+        // process when it frees the request. The connection is made again.
         connected_ = false;
+    }
     else if (result == LDAP_SUCCESS)
         outcome.entries = ldap_count_entries(ldap_, answer);
     return CheckSearchOutcome(settings_.url, dn, outcome, [this](int code) { return Words(code); });
