@@ -162,4 +162,36 @@ TEST_F(LdapForeignAnswers, ReferralsAreNotFollowed)
     ExpectReads(cases);
 }
 
+// Two messages of one search's answer that libldap cannot decode: the read
+// ends with -635 and the connection with it, so that libldap never reads the
+// second for the next name's read (it would abort the program when it frees
+// the request). The next name's read makes a connection of its own, which
+// the stand-in, taking one connection only, never answers: -625.
+TEST_F(LdapForeignAnswers, AnswersThatDoNotDecodeEndTheConnection)
+{
+    const std::string mail = ".CN=Mail.OU=Apps.O=Acme";
+    const std::string output = Failed(-635) + "\nError! " + mail + "- NWDSRead returned -625.";
+    const struct {
+        const char* what;
+        std::vector<std::string> answer;
+    } cases[] = {
+        {"an extended response and an entry whose lengths run past their messages",
+         {std::string("\x78\x43") + "N=A.O=Acme", std::string("\x64\x78") + "0of" + OctetString(kDn), kDone}},
+        {"two entries whose lengths run past their messages",
+         {std::string("\x64\x40") + OctetString(kDn), std::string("\x64\x40") + OctetString(kDn), kDone}},
+    };
+    for (const auto& read : cases) {
+        SCOPED_TRACE(read.what);
+        ScriptedLdapServer server({Answer(read.answer)});
+        LdapRun run{{"-", "/T"}, server.Url()};
+        run.standardInput = kObject + "\n" + mail + "\n";
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()), output, 1,
+                  ClientErrorLine(server.Url(), kSearchOf + "Decoding error")
+                      + ClientErrorLine(server.Url(), "search of cn=Mail,ou=Apps,o=Acme: Timed out"));
+        EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    }
+}
+
 }  // namespace

@@ -221,7 +221,7 @@ void ScriptedLdapServer::Serve()
             channel.DrainUntilEnd();
             return;
         case ScriptStep::Kind::AnswerClaiming: {
-            const std::optional<Message> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = channel.ReadMessage();
             if (!message)
                 return;
             received_.push_back(message->operation);
