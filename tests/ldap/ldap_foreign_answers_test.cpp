@@ -38,6 +38,9 @@ struct Case {
     std::string output;
     int status;
     std::string words = {};  // of the client's line; none when empty
+    // The operations that the server took: no unbind where libldap found
+    // the connection unusable.
+    std::vector<int> received = {kSearchRequest, kUnbindRequest};
 };
 
 class LdapForeignAnswers : public LdapProgramTest {
@@ -53,7 +56,7 @@ protected:
             run.shortTimeouts = true;
             ExpectRun(RunAgainstLdap(run, Directory()), read.output, read.status,
                       read.words.empty() ? "" : ClientErrorLine(server.Url(), read.words));
-            EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+            EXPECT_EQ(server.ReceivedOperations(), read.received);
         }
     }
 };
@@ -99,6 +102,31 @@ TEST_F(LdapForeignAnswers, EntriesThatDoNotDecode)
          Failed(-635), 1, kSearchOf + "Decoding error"},
     };
     ExpectReads(cases);
+}
+
+// Bytes that libldap cannot read as a message, which it refuses as it refuses
+// one longer than its bound (and drops the connection): the line says what
+// came, not that the answer was too long.
+TEST_F(LdapForeignAnswers, BytesThatAreNoMessage)
+{
+    const std::string unreadable = kSearchOf + "an answer of the server's does not read as an LDAP message";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a message of no length", std::string("\x30\x00", 2)},
+        {"a length of five bytes", std::string("\x30\x85\x00\x00\x00\x00\x10", 7)},
+        {"a tag of eight bytes", std::string("\x3F\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x00", 10)},
+    };
+    for (const auto& read : cases) {
+        SCOPED_TRACE(read.what);
+        ScriptedLdapServer server({AnswerBytes({read.bytes})});
+        LdapRun run{{kObject, "/T"}, server.Url()};
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()), Failed(-635), 1, ClientErrorLine(server.Url(), unreadable));
+        EXPECT_EQ(server.ReceivedOperations(), std::vector<int>{kSearchRequest});
+    }
 }
 
 TEST_F(LdapForeignAnswers, ValuesWithOptions)
@@ -190,7 +218,11 @@ TEST_F(LdapForeignAnswers, AnswersThatDoNotDecodeEndTheConnection)
         ExpectRun(RunAgainstLdap(run, Directory()), output, 1,
                   ClientErrorLine(server.Url(), kSearchOf + "Decoding error")
                       + ClientErrorLine(server.Url(), "search of cn=Mail,ou=Apps,o=Acme: Timed out"));
-        EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+        // The one search of the first name; libldap unbinds or, where it
+        // found the connection unusable itself, closes it.
+        const std::vector<int> received = server.ReceivedOperations();
+        EXPECT_TRUE(received == std::vector<int>{kSearchRequest}
+                    || received == (std::vector<int>{kSearchRequest, kUnbindRequest}));
     }
 }
 

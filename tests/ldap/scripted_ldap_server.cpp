@@ -125,6 +125,11 @@ ScriptStep AnswerClaiming(std::uint32_t claimed)
     return step;
 }
 
+ScriptStep AnswerBytes(std::vector<std::string> bytes)
+{
+    return {ScriptStep::Kind::AnswerBytes, std::move(bytes)};
+}
+
 ScriptStep StartTls()
 {
     return {ScriptStep::Kind::StartTls};
@@ -204,6 +209,17 @@ void ScriptedLdapServer::Serve()
             }
             for (const std::string& operation : step.answers) {
                 if (!channel.Write(LdapMessage(message->id, operation)))
+                    return;
+            }
+            break;
+        }
+        case ScriptStep::Kind::AnswerBytes: {
+            const std::optional<LdapRequest> message = channel.ReadMessage();
+            if (!message)
+                return;
+            received_.push_back(message->operation);
+            for (const std::string& bytes : step.answers) {
+                if (!channel.Write(bytes))
                     return;
             }
             break;
