@@ -199,7 +199,7 @@ SCENARIOS = [
      [".CN=WordPro.OU=Apps.O=Acme", ".CN=Spreadsheet.OU=Apps.O=Acme", ".CN=Nobody.OU=Apps.O=Acme"], None),
     ("bound-listing", True, ["*.OU=Apps.O=Acme", "/T", "/P"], [], None),
     ("anonymous-subtree", False, ["**.O=Acme", "/T", "/D"], [], None),
-    ("paged-listing", True, ["*.OU=Many.O=Acme", "/T", "/I"], [], None),
+    ("paged-listing", True, ["*.OU=Pages.O=Acme", "/I"], [], None),
     ("referral-read", True, [".CN=Far.OU=Away.OU=Apps.O=Acme", "/T"], [], None),
     ("admin-limit", True, ["*.OU=Many.O=Acme", "/T", "/I"], [], None),
     ("no-such-object", True, [".CN=Nobody.OU=Apps.O=Acme", "/T"], [], None),
@@ -227,8 +227,14 @@ TREE = """{"objects": {
   ".CN=Three.OU=Many.O=Acme": {"App:Caption": "Three", "App:Icon Order": 3},
   ".CN=Four.OU=Many.O=Acme": {"App:Caption": "Four", "App:Icon Order": 4},
   ".CN=Five.OU=Many.O=Acme": {"App:Caption": "Five", "App:Icon Order": 5},
-  ".CN=Secret.OU=Locked.O=Acme": {"App:Caption": "Secret"}
-}}"""
+  ".CN=Secret.OU=Locked.O=Acme": {"App:Caption": "Secret"},
+  %s
+}}""" % ",\n  ".join('".CN=P%d.OU=Pages.O=Acme": {"App:Icon Order": %d}' % (n, n) for n in range(1, 503))
+
+# A listing of more than one page (the client asks for pages of 500 entries)
+# keeps this many entries of each page in its seed, so that the seed stays
+# small; the pages' results are slapd's, cookie and all.
+ENTRIES_KEPT_OF_A_PAGE = 3
 
 # What each scenario needs of the server besides the tree: LDIF for
 # ldapmodify over ldapi:// as the loading identity (with -M, so that a
@@ -246,7 +252,7 @@ def config_changes(scenario):
     """cn=config changes before a scenario (the database is {1}mdb): pages
     of 2 entries for the paged listing, a size limit of 2 for the size limit
     scenario, searches refused for the unwilling one."""
-    limits = {"paged-listing": "size.soft=2 size.hard=unlimited size.pr=unlimited size.prtotal=unlimited",
+    limits = {"paged-listing": "size.soft=unlimited size.hard=unlimited size.pr=unlimited size.prtotal=unlimited",
               "admin-limit": "size.soft=unlimited size.hard=unlimited size.pr=2 size.prtotal=unlimited",
               "size-limit": "size.soft=2 size.hard=2 size.pr=noEstimate size.prtotal=2"}
     change = ("dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcSizeLimit\nolcSizeLimit: %s\n-\n"
@@ -333,7 +339,12 @@ def main():
                 if number > 0:
                     lines.append("close")
                     raw_lines.append("close")
+                kept = 0
                 for message in split_messages(bytes(stream)):
+                    first = message_lines(message)[0].split(" ")[0]
+                    kept = 0 if first == "done" else kept + (first == "entry")
+                    if kept > ENTRIES_KEPT_OF_A_PAGE:
+                        continue
                     lines += message_lines(message)
                     raw_lines.append("raw " + escaped(message))
                     if message_lines(message)[0].split(" ")[0] not in ("bind", "done", "extended"):
