@@ -208,6 +208,11 @@ TEST_F(LdapForeignAnswers, AnswersThatDoNotDecodeEndTheConnection)
         {"two entries whose lengths run past their messages",
          {std::string("\x64\x40") + OctetString(kDn), std::string("\x64\x40") + OctetString(kDn), kDone}},
     };
+    // libldap loses the request whose answer it could not decode: a leak of
+    // its own, in memory that liblber allocated, which the sanitizer build's
+    // leak check leaves out (the program's own allocations are checked).
+    const std::string libldapLeaks =
+        KAVORINE_SANITIZED ? WriteFileWithMode("libldap-leaks", "leak:liblber\n", 0600) : "";
     for (const auto& read : cases) {
         SCOPED_TRACE(read.what);
         ScriptedLdapServer server({Answer(read.answer)});
@@ -215,6 +220,8 @@ TEST_F(LdapForeignAnswers, AnswersThatDoNotDecodeEndTheConnection)
         run.standardInput = kObject + "\n" + mail + "\n";
         run.tlsOff = true;
         run.shortTimeouts = true;
+        if (KAVORINE_SANITIZED)
+            run.settings.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + libldapLeaks);
         ExpectRun(RunAgainstLdap(run, Directory()), output, 1,
                   ClientErrorLine(server.Url(), kSearchOf + "Decoding error")
                       + ClientErrorLine(server.Url(), "search of cn=Mail,ou=Apps,o=Acme: Timed out"));
