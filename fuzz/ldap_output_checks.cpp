@@ -78,7 +78,8 @@ bool SameEntry(LDAPDN left, LDAPDN right)
             const LDAPAVA& one = *left[rdn][ava];
             const LDAPAVA& other = *right[rdn][ava];
             const bool hex = (one.la_flags & LDAP_AVA_BINARY) != 0;
-            if (hex != ((other.la_flags & LDAP_AVA_BINARY) != 0) || !AsciiEqualIgnoringCase(View(one.la_attr), View(other.la_attr)))
+            if (hex != ((other.la_flags & LDAP_AVA_BINARY) != 0)
+                || !AsciiEqualIgnoringCase(View(one.la_attr), View(other.la_attr)))
                 return false;
             if (hex ? View(one.la_value) != View(other.la_value)
                     : Compared(View(one.la_value)) != Compared(View(other.la_value)))

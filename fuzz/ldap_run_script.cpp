@@ -52,8 +52,8 @@ struct Building {
             message.operation = ResultOperation(tag, static_cast<int>(code), matched, diagnostic, referrals);
             break;
         case Kind::Entry:
-            message.operation =
-                rawAttributes ? SearchResultEntryOfRawAttributes(dn, *rawAttributes) : SearchResultEntry(dn, attributes);
+            message.operation = rawAttributes ? SearchResultEntryOfRawAttributes(dn, *rawAttributes)
+                                              : SearchResultEntry(dn, attributes);
             break;
         case Kind::Reference:
             message.operation = SearchResultReference(urls);

@@ -231,8 +231,9 @@ bool PlayedLdapServer::Answer(Connection& connection)
         return false;  // the script is played out
     const PlayedAnswer& answer = answers_[nextAnswer_++];
     for (const PlayedMessage& message : answer.messages) {
-        const std::string bytes =
-            message.raw ? message.bytes : LdapMessage(message.id.value_or(request->id), message.operation, message.controls);
+        const std::string bytes = message.raw ? message.bytes
+                                              : LdapMessage(message.id.value_or(request->id), message.operation,
+                                                            message.controls);
         if (!Send(connection, bytes))
             return false;
     }
