@@ -9,17 +9,22 @@
 // every connection was closed and nothing was left open, and aborts on a
 // breach.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/run.h"
@@ -80,6 +85,40 @@ void SetUp(const LdapRunScript& script)
     }
 }
 
+// A run that has not ended within this bound hangs: every wait of the
+// client's is bounded by the settings (a second or two each), the played
+// server's by its own. libFuzzer's time-out cannot tell: the session's
+// deadline takes the real-time timer that it uses, for the rest of the run.
+constexpr auto kLongestRun = std::chrono::seconds(60);
+std::atomic<std::int64_t> runStarted{0};  // steady-clock seconds; 0 between runs
+
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Watches the runs from a thread of its own, which takes no signal.
+void WatchForHangs()
+{
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const std::int64_t started = runStarted.load();
+            if (started != 0 && Now() - started > kLongestRun.count()) {
+                std::fprintf(stderr, "\nBreach: a run that did not end within %lld s\n",
+                             static_cast<long long>(kLongestRun.count()));
+                std::abort();
+            }
+        }
+    }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The lowest descriptor number that is free.
 int LowestFreeDescriptor()
 {
@@ -128,6 +167,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         || write(password, kPassword.data(), kPassword.size()) != static_cast<ssize_t>(kPassword.size()))
         std::abort();
     passwordFile = "/proc/self/fd/" + std::to_string(password);
+    WatchForHangs();
     return 0;
 }
 
@@ -161,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     itimerval timer{};
     getitimer(ITIMER_REAL, &timer);
 
+    runStarted = Now();
     PlayedLdapServer server(script.answers);
     const int freeBefore = LowestFreeDescriptor();  // the server's own descriptor open
     StartCapture();
@@ -172,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(names);
     const bool allClosed = server.Stop();
     setitimer(ITIMER_REAL, &timer, nullptr);
+    runStarted = 0;
 
     if (std::getenv("KAVORINE_FUZZ_SHOW") != nullptr) {
         // What the run printed and answered, for one input run again by hand.
