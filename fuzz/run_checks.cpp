@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "nwclient/control_characters.h"
+
 namespace {
 
 bool IsRelease(const char* operation)
@@ -56,7 +58,7 @@ bool IsReportLine(std::string_view printed, const std::string& objectName)
 
 // The end of a run of one object, or of a list that ended before it took its
 // first object.
-void RequireLastMessage(const WatchedRun& run, std::size_t firstRelease)
+void RequireLastMessage(const WatchedRun& run, std::size_t firstRelease, std::vector<PrintedObject>& objects)
 {
     // What was printed last before the releases: the report line, or the
     // message of the failure that ends the run.
@@ -67,6 +69,8 @@ void RequireLastMessage(const WatchedRun& run, std::size_t firstRelease)
         Require(IsReportLine(last, run.objectName), "status 0 without a report line last");
     else
         Require(last.starts_with("\nError! " + run.objectName + "- "), "status 1 without an error message last");
+    const bool list = run.objectName == "-" || run.objectName.starts_with("*.") || run.objectName.starts_with("**.");
+    objects.push_back({run.objectName, PrintedBetween(run, 0, firstRelease), false, !list});
 }
 
 // One object of a list: from its taking to the next one, or to the releases.
@@ -133,7 +137,7 @@ void RequireListStatus(const WatchedRun& run, bool everyObjectReported)
 }
 
 // The names form, once it has read its standard input.
-void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
+void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease, std::vector<PrintedObject>& objects)
 {
     const std::string& input = run.standardInput;
     const std::vector<InputRead>& reads = run.inputReads;
@@ -182,6 +186,7 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
             const ObjectEnd end = RequireObjectRead(run, object, name);
             everyObjectReported = everyObjectReported && end.reported;
             serverLost = end.serverLost;
+            objects.push_back({name, object.printed});
         }
     }
     Require(serverLost || inputEnded, "the list was left before its end");
@@ -189,7 +194,7 @@ void RequireEachNamedObject(const WatchedRun& run, std::size_t firstRelease)
 }
 
 // The container form, once it has called ListContainer.
-void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
+void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease, std::vector<PrintedObject>& objects)
 {
     std::vector<std::size_t> listings;
     for (std::size_t call = 0; call < firstRelease; ++call) {
@@ -214,10 +219,12 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
             RequireNotRead(object, "\nError! " + run.objectName + "- A listed object's name is too long.",
                            "a listed name too long did not give its message alone");
             everyObjectReported = false;
+            objects.push_back({run.objectName, object.printed, false, false});
         } else if (listing.status == kListedNameUnreadable) {
             RequireNotRead(object, "\nError! " + run.objectName + "- A listed object has no name that can be read.",
                            "a listed object without a name did not give its message alone");
             everyObjectReported = false;
+            objects.push_back({run.objectName, object.printed, false, false});
         } else if (listing.status != 0) {
             RequireNotRead(object,
                            "\nError! " + run.objectName + "- ListContainer returned " +
@@ -225,6 +232,7 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
                            "a failed listing did not give its message alone");
             everyObjectReported = false;
             listEnds = true;
+            objects.push_back({run.objectName, object.printed, false, false});
         } else if (listing.objectName.empty()) {
             RequireNotRead(object, "", "an empty container printed something or made a call");
             listEnds = true;
@@ -232,6 +240,7 @@ void RequireEachListedObject(const WatchedRun& run, std::size_t firstRelease)
             const ObjectEnd end = RequireObjectRead(run, object, listing.objectName);
             everyObjectReported = everyObjectReported && end.reported;
             listEnds = listEnds || end.serverLost;
+            objects.push_back({listing.objectName, object.printed, true});
         }
         Require(listEnds == last, last ? "the listing stopped before its end" : "the listing went on after its end");
     }
@@ -247,6 +256,21 @@ bool HasListed(const WatchedRun& run)
     return false;
 }
 
+// Each line of standard error is one of the client's, which shows no control
+// character as it stands.
+void RequireClientLines(std::string_view errors)
+{
+    constexpr std::string_view kClientLine = "NetWare host client: ";
+    while (!errors.empty()) {
+        const std::size_t end = errors.find('\n');
+        Require(end != std::string_view::npos, "a line on standard error without its line end");
+        const std::string_view line = errors.substr(0, end);
+        Require(line.starts_with(kClientLine), "a line on standard error that is not the client's");
+        Require(!HoldsControlCharacter(line), "a control character in a line on standard error");
+        errors.remove_prefix(end + 1);
+    }
+}
+
 }  // namespace
 
 void Require(bool holds, const char* breach)
@@ -257,10 +281,14 @@ void Require(bool holds, const char* breach)
     std::abort();
 }
 
-void RequireSoundEnd(const WatchedRun& run)
+std::vector<PrintedObject> RequireSoundEnd(const WatchedRun& run)
 {
+    std::vector<PrintedObject> objects;
     Require(run.status == 0 || run.status == 1, "the exit status is neither 0 nor 1");
-    Require(run.output.errors.empty(), "something went to standard error");
+    if (run.clientLinesAllowed)
+        RequireClientLines(run.output.errors);
+    else
+        Require(run.output.errors.empty(), "something went to standard error");
 
     Require(!run.calls.empty() && run.calls.front().printedBefore == 0,
             "something printed before the client started");
@@ -286,11 +314,12 @@ void RequireSoundEnd(const WatchedRun& run)
     Require(run.inputReads.empty() || run.objectName == "-", "standard input read by a run without \"-\"");
     Require(run.inputReads.empty() || firstRelease < run.calls.size(), "names read without the teardown");
     if (firstRelease == run.calls.size())
-        return;  // an end before the buffer set-up, which releases nothing
+        return objects;  // an end before the buffer set-up, which releases nothing
     if (run.objectName == "-" && !run.inputReads.empty())
-        RequireEachNamedObject(run, firstRelease);
+        RequireEachNamedObject(run, firstRelease, objects);
     else if ((run.objectName.starts_with("*.") || run.objectName.starts_with("**.")) && HasListed(run))
-        RequireEachListedObject(run, firstRelease);
+        RequireEachListedObject(run, firstRelease, objects);
     else
-        RequireLastMessage(run, firstRelease);
+        RequireLastMessage(run, firstRelease, objects);
+    return objects;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/captured_output.h"
@@ -16,11 +17,27 @@ struct WatchedRun {
     std::string objectName;             // argument 1 as given, empty without one
     std::string standardInput;          // what the run's standard input held
     std::vector<InputRead> inputReads;  // the run's reads of it, one byte each
+    // Standard error may hold the client's lines ("NetWare host client: "
+    // and the rest of one line, no control character in it), as an LDAP
+    // source writes them for what failed.
+    bool clientLinesAllowed = false;
+};
+
+// What one object of a run printed, as RequireSoundEnd cuts the run.
+struct PrintedObject {
+    std::string name;        // as the run took it
+    std::string_view printed;  // in the run's output
+    bool listed = false;     // a name that ListContainer gave
+    // False for what a run prints about no object of its own: a run of a
+    // list that ended before it took its first object, the listing's
+    // messages about a listed object it could not name.
+    bool read = true;
 };
 
 void Require(bool holds, const char* breach);
 
-// The exit status is 0 or 1; nothing goes to standard error; everything
+// The exit status is 0 or 1; nothing goes to standard error (but the client's
+// lines where they are allowed); everything
 // printed between two client calls starts with a line feed; once the releases
 // have begun, only releases follow and nothing is printed; status 0 only after
 // the teardown.
@@ -56,4 +73,8 @@ void Require(bool holds, const char* breach);
 // handle -1, each listing given the handle that the one before wrote back, the
 // first -1. The status is 0 when every object printed its report line (or
 // nothing) and 1 when one did not.
-void RequireSoundEnd(const WatchedRun& run);
+//
+// Gives what each object printed (for a run of one object, all that the run
+// printed), in the run's order; nothing for a run that ended before its
+// buffer set-up.
+std::vector<PrintedObject> RequireSoundEnd(const WatchedRun& run);

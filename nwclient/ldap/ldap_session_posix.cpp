@@ -95,6 +95,14 @@ void ForgetSocket(LDAP*, Sockbuf*, ldap_conncb* callback)
     static_cast<std::atomic<int>*>(callback->lc_arg)->store(-1);
 }
 
+int WatchFraming(LDAP*, Sockbuf* socketBuffer, LDAPURLDesc*, struct sockaddr*, ldap_conncb* callback)
+{
+    static_cast<MessageFraming*>(callback->lc_arg)->Watch(socketBuffer);
+    return 0;
+}
+
+void ForgetFraming(LDAP*, Sockbuf*, ldap_conncb*) {}
+
 }  // namespace
 
 LdapSession::~LdapSession()
@@ -140,6 +148,8 @@ NWStatus LdapSession::Connect()
     ldap_set_option(ldap_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     socketWatch_ = {WatchSocket, ForgetSocket, &socket_};
     ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &socketWatch_);
+    framingWatch_ = {WatchFraming, ForgetFraming, &framing_};
+    ldap_set_option(ldap_, LDAP_OPT_CONNECT_CB, &framingWatch_);
     const std::chrono::milliseconds connectLimit = Bound(ldap_, LDAP_OPT_NETWORK_TIMEOUT, kConnectSeconds);
     operationLimit_ = Bound(ldap_, LDAP_OPT_TIMEOUT, kOperationSeconds);
 
@@ -236,6 +246,13 @@ LdapSession::Failure LdapSession::ProtectAndBind()
     return {};
 }
 
+NWStatus LdapSession::RefusedAnswer(const std::string& dn) const
+{
+    if (framing_.LongestAnnounced() > kAnswerBound)
+        return AnswerTooLarge(settings_.url, dn);
+    return UnreadableAnswer(settings_.url, dn);
+}
+
 NWStatus LdapSession::NoMemoryForTheAnswer(const std::string& dn)
 {
     connected_ = false;  // what the connection holds is not known
@@ -264,16 +281,17 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     int result = LDAP_SUCCESS;
     bool expired = false;
     bool outOfMemory = false;
-    bool tooLarge = false;
+    bool refused = false;
     const auto search = [&] {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         errno = 0;
         result = ldap_search_ext_s(ldap_, dn.c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
                                    nullptr, &searchLimit, 1, &answer);
         // libldap takes an answer that it has no memory to read, or one
-        // longer than its bound, for a connection that is gone.
+        // that it refuses as it comes (longer than its bound, or no
+        // message), for a connection that is gone.
         outOfMemory = result == LDAP_SERVER_DOWN && errno == ENOMEM;
-        tooLarge = result == LDAP_SERVER_DOWN && errno == ERANGE;
+        refused = result == LDAP_SERVER_DOWN && errno == ERANGE;
         expired = deadline.Expired();
         if (answer != nullptr)
             readAnswers_.emplace_back(answer);
@@ -281,9 +299,9 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     search();
     if (outOfMemory)
         return NoMemoryForTheAnswer(dn);
-    if (tooLarge) {
+    if (refused) {
         connected_ = false;
-        return AnswerTooLarge(settings_.url, dn);
+        return RefusedAnswer(dn);
     }
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
         // The server closed the connection after an earlier read (an idle
@@ -294,9 +312,9 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
         search();
         if (outOfMemory)
             return NoMemoryForTheAnswer(dn);
-        if (tooLarge) {
+        if (refused) {
             connected_ = false;
-            return AnswerTooLarge(settings_.url, dn);
+            return RefusedAnswer(dn);
         }
     }
     if (expired) {
@@ -309,8 +327,13 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     outcome.referred = result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0;
     if (outcome.referred)
         outcome.referredUrls = ReferredUrls(ldap_, answer);
-    else if (result == LDAP_SERVER_DOWN)
+    else if (result == LDAP_SERVER_DOWN || result == LDAP_DECODING_ERROR) {
+        // After an answer that it could not decode, libldap still counts the
+        // request as in use; a further bad message of it that the connection
+        // holds, read by the next search, would make libldap abort the
+        // process when it frees the request. The connection is made again.
         connected_ = false;
+    }
     else if (result == LDAP_SUCCESS)
         outcome.entries = ldap_count_entries(ldap_, answer);
     return CheckSearchOutcome(settings_.url, dn, outcome, [this](int code) { return Words(code); });
@@ -462,14 +485,15 @@ NWStatus LdapSession::SendPage()
 NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken& taken)
 {
     LdapListing& listing = *listing_;
-    // libldap takes an answer that it has no memory to read, or one longer
-    // than its bound, for a connection that is gone.
+    // libldap takes an answer that it has no memory to read, or one that it
+    // refuses as it comes (longer than its bound, or no message), for a
+    // connection that is gone.
     const int reason = errno;
     if (result == LDAP_SERVER_DOWN && reason == ENOMEM)
         return NoMemoryForTheAnswer(listing.dn);
     if (result == LDAP_SERVER_DOWN && reason == ERANGE) {
         connected_ = false;
-        return AnswerTooLarge(settings_.url, listing.dn);
+        return RefusedAnswer(listing.dn);
     }
     if (deadline.Expired()) {
         connected_ = false;

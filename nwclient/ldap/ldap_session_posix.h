@@ -21,6 +21,7 @@
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/message_framing.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/tls_failure.h"
 
@@ -76,6 +77,10 @@ private:
     // The end of a search whose answer libldap had no memory to read (it
     // takes it for a connection that is gone): the line, and -301.
     NWStatus NoMemoryForTheAnswer(const std::string& dn);
+    // The end of a search whose answer libldap refused as it came (ERANGE):
+    // one longer than kAnswerBound, or one that it cannot read as a message;
+    // the line for either, and -635.
+    NWStatus RefusedAnswer(const std::string& dn) const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
     // The base search of `dn` for the values of the attributes of these LDAP
@@ -129,5 +134,7 @@ private:
     bool connected_ = false;
     std::atomic<int> socket_ = -1;  // of the connection, for the deadline
     ldap_conncb socketWatch_{};
+    MessageFraming framing_;  // of the connection's messages, as they come
+    ldap_conncb framingWatch_{};
     std::chrono::milliseconds operationLimit_{};
 };

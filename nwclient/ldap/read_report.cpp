@@ -179,3 +179,9 @@ NWStatus AnswerTooLarge(const std::string& url, const std::string& dn)
                                       "takes");
     return kClientRemoteFailure;
 }
+
+NWStatus UnreadableAnswer(const std::string& url, const std::string& dn)
+{
+    ReportProblem(url, SearchOf(dn) + "an answer of the server's does not read as an LDAP message");
+    return kClientRemoteFailure;
+}

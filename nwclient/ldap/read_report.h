@@ -124,3 +124,7 @@ NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn)
 
 // The line of an answer longer than kAnswerBound; its status.
 NWStatus AnswerTooLarge(const std::string& url, const std::string& dn);
+
+// The line of an answer that does not read as an LDAP message (its length
+// or tag cannot be read, or it is shorter than any message); its status.
+NWStatus UnreadableAnswer(const std::string& url, const std::string& dn);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ldap/ldap_answers.h"
+#include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/scripted_ldap_server.h"
 
@@ -38,6 +38,9 @@ struct Case {
     std::string output;
     int status;
     std::string words = {};  // of the client's line; none when empty
+    // The operations that the server took: no unbind where libldap found
+    // the connection unusable.
+    std::vector<int> received = {kSearchRequest, kUnbindRequest};
 };
 
 class LdapForeignAnswers : public LdapProgramTest {
@@ -53,7 +56,7 @@ protected:
             run.shortTimeouts = true;
             ExpectRun(RunAgainstLdap(run, Directory()), read.output, read.status,
                       read.words.empty() ? "" : ClientErrorLine(server.Url(), read.words));
-            EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+            EXPECT_EQ(server.ReceivedOperations(), read.received);
         }
     }
 };
@@ -99,6 +102,31 @@ TEST_F(LdapForeignAnswers, EntriesThatDoNotDecode)
          Failed(-635), 1, kSearchOf + "Decoding error"},
     };
     ExpectReads(cases);
+}
+
+// Bytes that libldap cannot read as a message, which it refuses as it refuses
+// one longer than its bound (and drops the connection): the line says what
+// came, not that the answer was too long.
+TEST_F(LdapForeignAnswers, BytesThatAreNoMessage)
+{
+    const std::string unreadable = kSearchOf + "an answer of the server's does not read as an LDAP message";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a message of no length", std::string("\x30\x00", 2)},
+        {"a length of five bytes", std::string("\x30\x85\x00\x00\x00\x00\x10", 7)},
+        {"a tag of eight bytes", std::string("\x3F\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x00", 10)},
+    };
+    for (const auto& read : cases) {
+        SCOPED_TRACE(read.what);
+        ScriptedLdapServer server({AnswerBytes({read.bytes})});
+        LdapRun run{{kObject, "/T"}, server.Url()};
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()), Failed(-635), 1, ClientErrorLine(server.Url(), unreadable));
+        EXPECT_EQ(server.ReceivedOperations(), std::vector<int>{kSearchRequest});
+    }
 }
 
 TEST_F(LdapForeignAnswers, ValuesWithOptions)
@@ -160,6 +188,49 @@ TEST_F(LdapForeignAnswers, ReferralsAreNotFollowed)
          kSearchOf + "the server referred the search to ldap://e/\\0ANetWare host client: x" + notFollowed},
     };
     ExpectReads(cases);
+}
+
+// Two messages of one search's answer that libldap cannot decode: the read
+// ends with -635 and the connection with it, so that libldap never reads the
+// second for the next name's read (it would abort the program when it frees
+// the request). The next name's read makes a connection of its own, which
+// the stand-in, taking one connection only, never answers: -625.
+TEST_F(LdapForeignAnswers, AnswersThatDoNotDecodeEndTheConnection)
+{
+    const std::string mail = ".CN=Mail.OU=Apps.O=Acme";
+    const std::string output = Failed(-635) + "\nError! " + mail + "- NWDSRead returned -625.";
+    const struct {
+        const char* what;
+        std::vector<std::string> answer;
+    } cases[] = {
+        {"an extended response and an entry whose lengths run past their messages",
+         {std::string("\x78\x43") + "N=A.O=Acme", std::string("\x64\x78") + "0of" + OctetString(kDn), kDone}},
+        {"two entries whose lengths run past their messages",
+         {std::string("\x64\x40") + OctetString(kDn), std::string("\x64\x40") + OctetString(kDn), kDone}},
+    };
+    // libldap loses the request whose answer it could not decode: a leak of
+    // its own, in memory that liblber allocated, which the sanitizer build's
+    // leak check leaves out (the program's own allocations are checked).
+    const std::string libldapLeaks =
+        KAVORINE_SANITIZED ? WriteFileWithMode("libldap-leaks", "leak:liblber\n", 0600) : "";
+    for (const auto& read : cases) {
+        SCOPED_TRACE(read.what);
+        ScriptedLdapServer server({Answer(read.answer)});
+        LdapRun run{{"-", "/T"}, server.Url()};
+        run.standardInput = kObject + "\n" + mail + "\n";
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        if (KAVORINE_SANITIZED)
+            run.settings.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" + libldapLeaks);
+        ExpectRun(RunAgainstLdap(run, Directory()), output, 1,
+                  ClientErrorLine(server.Url(), kSearchOf + "Decoding error")
+                      + ClientErrorLine(server.Url(), "search of cn=Mail,ou=Apps,o=Acme: Timed out"));
+        // The one search of the first name; libldap unbinds or, where it
+        // found the connection unusable itself, closes it.
+        const std::vector<int> received = server.ReceivedOperations();
+        EXPECT_TRUE(received == std::vector<int>{kSearchRequest}
+                    || received == (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    }
 }
 
 }  // namespace

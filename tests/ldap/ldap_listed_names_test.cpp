@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "nwclient/schema.h"
-#include "tests/ldap/ldap_answers.h"
+#include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/scripted_ldap_server.h"
 

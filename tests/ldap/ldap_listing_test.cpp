@@ -24,7 +24,7 @@
 #include "nwclient/nwclient.h"
 #include "nwclient/state/client_state.h"
 #include "nwclient/tree/tree_file.h"
-#include "tests/ldap/ldap_answers.h"
+#include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/scripted_ldap_server.h"
 

@@ -10,14 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tests/ldap/ldap_answers.h"
+#include "tests/doubles/ldap_answers.h"
 
 namespace {
-
-struct Message {
-    std::string id;  // the messageID's whole element
-    int operation;   // the protocol operation's tag
-};
 
 // One connection, plain or, after StartTls, over TLS. A write to a client
 // that has gone fails; it never raises SIGPIPE in the tests.
@@ -53,27 +48,9 @@ public:
         return result == GNUTLS_E_SUCCESS;
     }
 
-    std::optional<Message> ReadMessage()
+    std::optional<LdapRequest> ReadMessage()
     {
-        std::string header(2, '\0');
-        if (!Read(header.data(), header.size()))
-            return std::nullopt;
-        std::size_t size = static_cast<unsigned char>(header[1]);
-        if (size & 0x80) {
-            std::string length(size & 0x7F, '\0');
-            if (length.empty() || length.size() > 4 || !Read(length.data(), length.size()))
-                return std::nullopt;
-            size = 0;
-            for (const char byte : length)
-                size = size << 8 | static_cast<unsigned char>(byte);
-        }
-        std::string contents(size, '\0');
-        if (!Read(contents.data(), contents.size()) || contents.size() < 3 || contents[0] != 0x02)
-            return std::nullopt;
-        const std::size_t idSize = 2 + static_cast<unsigned char>(contents[1]);
-        if (contents.size() <= idSize)
-            return std::nullopt;
-        return Message{contents.substr(0, idSize), static_cast<unsigned char>(contents[idSize])};
+        return ReadLdapRequest([this](char* into, std::size_t size) { return Read(into, size); });
     }
 
     bool Write(const std::string& bytes)
@@ -148,6 +125,11 @@ ScriptStep AnswerClaiming(std::uint32_t claimed)
     return step;
 }
 
+ScriptStep AnswerBytes(std::vector<std::string> bytes)
+{
+    return {ScriptStep::Kind::AnswerBytes, std::move(bytes)};
+}
+
 ScriptStep StartTls()
 {
     return {ScriptStep::Kind::StartTls};
@@ -217,16 +199,27 @@ void ScriptedLdapServer::Serve()
     for (const ScriptStep& step : script_) {
         switch (step.kind) {
         case ScriptStep::Kind::Answer: {
-            const std::optional<Message> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = channel.ReadMessage();
             if (!message)
                 return;
             received_.push_back(message->operation);
             for (std::size_t index = 0; index < step.streamed; ++index) {
-                if (!channel.Write(Tlv(0x30, message->id + step.stream(index))))
+                if (!channel.Write(LdapMessage(message->id, step.stream(index))))
                     return;
             }
             for (const std::string& operation : step.answers) {
-                if (!channel.Write(Tlv(0x30, message->id + operation)))
+                if (!channel.Write(LdapMessage(message->id, operation)))
+                    return;
+            }
+            break;
+        }
+        case ScriptStep::Kind::AnswerBytes: {
+            const std::optional<LdapRequest> message = channel.ReadMessage();
+            if (!message)
+                return;
+            received_.push_back(message->operation);
+            for (const std::string& bytes : step.answers) {
+                if (!channel.Write(bytes))
                     return;
             }
             break;
@@ -244,7 +237,7 @@ void ScriptedLdapServer::Serve()
             channel.DrainUntilEnd();
             return;
         case ScriptStep::Kind::AnswerClaiming: {
-            const std::optional<Message> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = channel.ReadMessage();
             if (!message)
                 return;
             received_.push_back(message->operation);
@@ -258,6 +251,6 @@ void ScriptedLdapServer::Serve()
         }
         }
     }
-    while (const std::optional<Message> message = channel.ReadMessage())
+    while (const std::optional<LdapRequest> message = channel.ReadMessage())
         received_.push_back(message->operation);
 }

@@ -28,6 +28,7 @@ struct ScriptStep {
         // that claims `claimed` bytes, then takes whatever comes until the
         // client closes
         AnswerClaiming,
+        AnswerBytes,  // takes the next LDAP message and sends `answers` as they stand, no message around them
     };
     Kind kind;
     std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
@@ -44,6 +45,8 @@ ScriptStep Answer(std::vector<std::string> operations);
 ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
                            std::vector<std::string> operations);
 ScriptStep AnswerClaiming(std::uint32_t claimed);
+// An answer of bytes that need not be LDAP messages.
+ScriptStep AnswerBytes(std::vector<std::string> bytes);
 ScriptStep StartTls();
 ScriptStep Pause(std::chrono::milliseconds pause);
 ScriptStep Close();
