@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ldap/ldap_answers.h"
+#include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/refusing_port.h"
 #include "tests/ldap/scripted_ldap_server.h"
