@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "nwclient/control_characters.h"
-#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/names/nds_name.h"
 #include "report/catalogue.h"
 
 namespace {

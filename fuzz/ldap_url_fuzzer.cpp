@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "nwclient/ldap/ldap_module.h"
-#include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/settings/ldap_settings.h"
 #include "fuzz/run_checks.h"
 
 namespace {

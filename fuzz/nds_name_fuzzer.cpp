@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/names/nds_name.h"
 #include "fuzz/run_checks.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/ldap_session.h"
 #include "nwclient/ldap/shown_text.h"
-#include "nwclient/ldap/sigpipe_block.h"
+#include "nwclient/ldap/libldap/sigpipe_block.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
-#include "nwclient/ldap/ldap_session_win32.h"
+#include "nwclient/ldap/wldap32/ldap_session_win32.h"
 #else
-#include "nwclient/ldap/ldap_session_posix.h"
+#include "nwclient/ldap/libldap/ldap_session_posix.h"
 #endif

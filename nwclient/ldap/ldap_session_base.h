@@ -6,7 +6,7 @@
 
 #include "directory/client/client_operations.h"
 #include "nwclient/ldap/ldap_module.h"
-#include "nwclient/ldap/ldap_settings.h"
+#include "nwclient/ldap/settings/ldap_settings.h"
 
 class LdapSessionBase {
 public:

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "nwclient/client_status.h"
-#include "nwclient/ldap/distinguished_name.h"
-#include "nwclient/ldap/dn_match.h"
+#include "nwclient/ldap/names/distinguished_name.h"
+#include "nwclient/ldap/names/dn_match.h"
 #include "nwclient/ldap/ldap_library.h"
 #include "nwclient/ldap/ldap_status.h"
-#include "nwclient/ldap/nds_name.h"
+#include "nwclient/ldap/names/nds_name.h"
 #include "nwclient/ldap/shown_text.h"
 
 void ReportProblem(const std::string& url, const std::string& words)

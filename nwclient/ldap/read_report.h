@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
-#include "nwclient/ldap/distinguished_name.h"
+#include "nwclient/ldap/names/distinguished_name.h"
 
 // The one line: "NetWare host client: URL: words", every part shown with
 // its control characters escaped.

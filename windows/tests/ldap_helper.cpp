@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "nwclient/ldap/certificate_check_win32.h"
+#include "nwclient/ldap/wldap32/certificate_check_win32.h"
 #include "nwclient/ldap/shown_text.h"
-#include "nwclient/ldap/system_libraries_win32.h"
-#include "nwclient/ldap/wide_text_win32.h"
+#include "nwclient/ldap/wldap32/system_libraries_win32.h"
+#include "nwclient/ldap/wldap32/wide_text_win32.h"
 
 namespace {
 

@@ -1,7 +1,0 @@
-// WLDAP32 reads no URL: the shared reading stands in.
-#include "nwclient/ldap/ldap_url.h"
-
-std::optional<LdapUrl> ReadLdapUrl(const char* url)
-{
-    return ReadLdapUrlText(url);
-}

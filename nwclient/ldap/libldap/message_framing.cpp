@@ -1,0 +1,107 @@
+#include "nwclient/ldap/libldap/message_framing.h"
+
+#include <algorithm>
+
+namespace {
+
+// A layer of the socket buffer above the connection's own, which hands on
+// every read and write as it is and shows the framing the bytes that it read.
+int Setup(Sockbuf_IO_Desc* layer, void* framing)
+{
+    layer->sbiod_pvt = framing;
+    return 0;
+}
+
+int Remove(Sockbuf_IO_Desc*)
+{
+    return 0;
+}
+
+int Control(Sockbuf_IO_Desc* layer, int option, void* argument)
+{
+    return LBER_SBIOD_CTRL_NEXT(layer, option, argument);
+}
+
+ber_slen_t Read(Sockbuf_IO_Desc* layer, void* into, ber_len_t size)
+{
+    const ber_slen_t got = LBER_SBIOD_READ_NEXT(layer, into, size);
+    if (got > 0)
+        static_cast<MessageFraming*>(layer->sbiod_pvt)->Take(static_cast<const unsigned char*>(into),
+                                                             static_cast<std::size_t>(got));
+    return got;
+}
+
+ber_slen_t Write(Sockbuf_IO_Desc* layer, void* from, ber_len_t size)
+{
+    return LBER_SBIOD_WRITE_NEXT(layer, from, size);
+}
+
+int Close(Sockbuf_IO_Desc*)
+{
+    return 0;
+}
+
+Sockbuf_IO framingLayer{Setup, Remove, Control, Read, Write, Close};
+
+// A length of more bytes than this is no length that liblber reads.
+constexpr std::size_t kMostLengthBytes = sizeof(std::uint64_t);
+
+}  // namespace
+
+void MessageFraming::Watch(Sockbuf* socketBuffer)
+{
+    *this = MessageFraming();
+    ber_sockbuf_add_io(socketBuffer, &framingLayer, LBER_SBIOD_LEVEL_APPLICATION, this);
+}
+
+void MessageFraming::Announce()
+{
+    longest_ = std::max(longest_, length_);
+    left_ = length_;
+    step_ = left_ == 0 ? Step::Unreadable : Step::Contents;
+}
+
+void MessageFraming::Take(const unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t at = 0; at < size;) {
+        const unsigned char byte = bytes[at];
+        switch (step_) {
+        case Step::Tag:
+            step_ = (byte & 0x1F) == 0x1F ? Step::MoreTag : Step::Length;
+            ++at;
+            break;
+        case Step::MoreTag:
+            if ((byte & 0x80) == 0)
+                step_ = Step::Length;
+            ++at;
+            break;
+        case Step::Length:
+            ++at;
+            if ((byte & 0x80) == 0) {
+                length_ = byte;
+                Announce();
+                break;
+            }
+            lengthBytes_ = byte & 0x7F;
+            length_ = 0;
+            step_ = lengthBytes_ == 0 || lengthBytes_ > kMostLengthBytes ? Step::Unreadable : Step::LengthBytes;
+            break;
+        case Step::LengthBytes:
+            ++at;
+            length_ = length_ << 8 | byte;
+            if (--lengthBytes_ == 0)
+                Announce();
+            break;
+        case Step::Contents: {
+            const std::uint64_t skipped = std::min<std::uint64_t>(left_, size - at);
+            at += static_cast<std::size_t>(skipped);
+            left_ -= skipped;
+            if (left_ == 0)
+                step_ = Step::Tag;
+            break;
+        }
+        case Step::Unreadable:
+            return;  // libldap reads nothing more of the connection either
+        }
+    }
+}

@@ -1,0 +1,258 @@
+// The system's side of the LDAP settings on Windows: no library
+// configuration, a server that the URL must name by one host name or IPv4
+// address, a password file that is a file of the user's own, and the user's
+// credential store.
+#include <windows.h>
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <wincred.h>
+
+#include <memory>
+#include <string_view>
+
+#include "nwclient/ldap/settings/system_settings.h"
+#include "nwclient/ldap/wldap32/wide_text_win32.h"
+
+namespace {
+
+struct LocalFree_ {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+
+// The SID of the user who runs the program, copied into `user`.
+bool RunningUser(std::unique_ptr<char[]>& user)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user = std::make_unique<char[]>(size);
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    return read;
+}
+
+// True for the SIDs that may hold a password file beside its user: the
+// system itself and the Administrators, who can read any file anyway.
+bool IsTrustedSid(PSID sid, PSID user)
+{
+    return EqualSid(sid, user) || IsWellKnownSid(sid, WinLocalSystemSid)
+           || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// Types of entries that the headers here do not name yet: system entries,
+// which only restrict.
+constexpr BYTE kProcessTrustLabelAceType = 0x14;
+constexpr BYTE kAccessFilterAceType = 0x15;
+
+// What an entry of an access list can do, by its type.
+enum class EntryKind {
+    Allows,         // allows its SID what its mask says
+    GrantsNothing,  // denies, audits, labels or restricts
+    NotWeighed,     // could allow anything to anybody, in ways this check does not read
+};
+
+EntryKind KindOfEntry(BYTE type)
+{
+    switch (type) {
+    case ACCESS_ALLOWED_ACE_TYPE:
+    // The layout of the plain entry, and a condition after its SID, which is
+    // taken as always holding.
+    case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+        return EntryKind::Allows;
+    case ACCESS_DENIED_ACE_TYPE:
+    case ACCESS_DENIED_OBJECT_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_AUDIT_ACE_TYPE:
+    case SYSTEM_ALARM_ACE_TYPE:
+    case SYSTEM_AUDIT_OBJECT_ACE_TYPE:
+    case SYSTEM_ALARM_OBJECT_ACE_TYPE:
+    case SYSTEM_AUDIT_CALLBACK_ACE_TYPE:
+    case SYSTEM_ALARM_CALLBACK_ACE_TYPE:
+    case SYSTEM_AUDIT_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_MANDATORY_LABEL_ACE_TYPE:
+    case SYSTEM_RESOURCE_ATTRIBUTE_ACE_TYPE:
+    case SYSTEM_SCOPED_POLICY_ID_ACE_TYPE:
+    case kProcessTrustLabelAceType:
+    case kAccessFilterAceType:
+        return EntryKind::GrantsNothing;
+    default:  // the object and compound entries that allow, and types unknown here
+        return EntryKind::NotWeighed;
+    }
+}
+
+// "0x" and two hex digits.
+std::string HexByte(BYTE value)
+{
+    const char* const digits = "0123456789ABCDEF";
+    return {'0', 'x', digits[value >> 4], digits[value & 0xF]};
+}
+
+// Refuses a file that is not a file on a disk (a pipe or a device would
+// block), whose owner is neither the user who runs the program nor the
+// Administrators, or whose access list lets anybody else read or change it
+// or holds an entry that could, of a type that the check does not weigh.
+bool IsOwnFile(HANDLE file, const std::string& where, std::string& problem)
+{
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        problem = where + "not a regular file";
+        return false;
+    }
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD got = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                      &owner, nullptr, &access, nullptr, &descriptor);
+    const std::unique_ptr<void, LocalFree_> descriptorKept(descriptor);
+    std::unique_ptr<char[]> userInformation;
+    if (got != ERROR_SUCCESS || owner == nullptr || !RunningUser(userInformation)) {
+        problem = where + "cannot read its owner (" + WindowsError(got != ERROR_SUCCESS ? got : GetLastError()) + ")";
+        return false;
+    }
+    const PSID user = reinterpret_cast<TOKEN_USER*>(userInformation.get())->User.Sid;
+    if (!EqualSid(owner, user) && !IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        problem = where + "owned by another user; it must be the file of the user who runs the program";
+        return false;
+    }
+    const std::string open = where + "others can read or change it; its access list must allow the user, SYSTEM "
+                                     "and the Administrators alone";
+    if (access == nullptr) {  // no access list: everybody may do anything
+        problem = open;
+        return false;
+    }
+    constexpr DWORD kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER
+                                    | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!GetAce(access, index, &entry)) {
+            problem = where + "cannot read its access list (" + WindowsError(GetLastError()) + ")";
+            return false;
+        }
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        // An inherit-only entry is for what a folder comes to hold, not for
+        // the object whose list holds it.
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0)
+            continue;
+        const EntryKind kind = KindOfEntry(header->AceType);
+        if (kind == EntryKind::GrantsNothing)
+            continue;
+        if (kind == EntryKind::NotWeighed) {
+            problem = where + "its access list holds an entry of a type that this check does not weigh (ACE type "
+                      + HexByte(header->AceType) + "), which could let others read or change it";
+            return false;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & kReadOrChange) != 0 && !IsTrustedSid(&allowed->SidStart, user)) {
+            problem = open;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PrepareLdapLibrary(std::string&)
+{
+    return true;  // WLDAP32 reads no configuration
+}
+
+bool ChooseServers(LdapSettings& settings, std::string& problem)
+{
+    if (settings.transport == Transport::Local) {
+        problem = "tree " + settings.url + ": ldapi:// is not served on Windows, which has no local LDAP socket";
+        return false;
+    }
+    if (settings.serverUri.empty()) {
+        problem = "tree " + settings.url
+                  + ": the URL names no server, and on Windows no LDAP library configuration names one";
+        return false;
+    }
+    // WLDAP32 takes the host that it is given for a list of servers, split
+    // at blanks, each with an optional ":port": the URL's host, its escapes
+    // replaced, must be one name without a colon.
+    const std::string_view server = std::string_view(settings.serverUri).substr(settings.serverUri.find("://") + 3);
+    if (server.starts_with('[')) {
+        problem = "tree " + settings.url
+                  + ": an IPv6 address is not taken on Windows, whose LDAP client reads a colon as the start of a "
+                    "port; name the server by its host name or IPv4 address";
+        return false;
+    }
+    if (settings.host.find_first_of(" \t\n\v\f\r") != std::string::npos) {
+        problem = "tree " + settings.url
+                  + ": the server's name holds a space or another blank, which Windows' LDAP client would take for "
+                    "a list of servers";
+        return false;
+    }
+    if (settings.host.find(':') != std::string::npos) {
+        problem = "tree " + settings.url
+                  + ": the server's name holds a colon, which Windows' LDAP client would take for the start of a "
+                    "port";
+        return false;
+    }
+    return true;
+}
+
+int OpenPrivateFile(const char* path, const std::string& where, std::string& problem)
+{
+    // A pipe server (\\.\pipe\NAME) may learn who opened it, never act as that user.
+    HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = where + "cannot open: " + WindowsError(GetLastError());
+        return -1;
+    }
+    if (!IsOwnFile(file, where, problem)) {
+        CloseHandle(file);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        problem = where + "cannot open";
+        CloseHandle(file);
+    }
+    return descriptor;
+}
+
+bool ReadStoredPassword(const char* target, Secret& password, std::string& problem)
+{
+    const std::string where = std::string("credential ") + target + ": ";
+    PCREDENTIALW credential = nullptr;
+    if (!CredReadW(WideText(target).c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_FOUND)
+            problem = where + "no generic credential of that name in the user's credential store (cmdkey /generic:"
+                      + target + " /user:NAME /pass)";
+        else if (error == ERROR_NO_SUCH_LOGON_SESSION)
+            problem = where + "this logon has no credential store (as for a scheduled task that runs without a "
+                              "stored password, or a remote shell); give the password by "
+                      + kPasswordFileSetting + " instead";
+        else
+            problem = where + "cannot read it: " + WindowsError(error);
+        return false;
+    }
+    // cmdkey keeps the password as UTF-16 text, two bytes for each code
+    // unit; it is held as UTF-8, as a password file's.
+    const DWORD blobSize = credential->CredentialBlobSize;
+    const bool whole = blobSize % sizeof(wchar_t) == 0;
+    const auto* text = reinterpret_cast<const wchar_t*>(credential->CredentialBlob);
+    const int length = whole ? static_cast<int>(blobSize / sizeof(wchar_t)) : 0;
+    const int size = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
+    bool taken = size > 0 && password.Reserve(static_cast<std::size_t>(size));
+    if (taken) {
+        WideCharToMultiByte(CP_UTF8, 0, text, length, password.data(), size, nullptr, nullptr);
+        password.Resize(static_cast<std::size_t>(size));
+    }
+    WipeBytes(reinterpret_cast<char*>(credential->CredentialBlob), blobSize);
+    CredFree(credential);
+    if (!whole)
+        problem = where + "the stored password is not UTF-16 text: it has an odd number of bytes ("
+                  + std::to_string(blobSize) + ")";
+    else if (!taken)
+        problem = where + (size > 0 ? "no memory to hold the password" : "the password is empty");
+    return taken;
+}

@@ -1,0 +1,108 @@
+// One LDAP server as nwclient reads it on Windows, over WLDAP32: connected
+// on the first read, protected as the settings say (the server's certificate
+// checked by the client itself), bound as the user or anonymous, each object
+// read with one base-scope search and each container listed with one-level
+// searches (subtree searches for a subtree), a page of kListingPageSize
+// entries each where the server pages and the WLDAP32 can, each entry taken
+// as it comes. Every call that can wait runs within its bound.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "directory/client/client_operations.h"
+#include "nwclient/ldap/ldap_module.h"
+#include "nwclient/ldap/ldap_session_base.h"
+#include "nwclient/ldap/settings/ldap_settings.h"
+#include "nwclient/ldap/read_report.h"
+#include "nwclient/ldap/wldap32/system_libraries_win32.h"
+
+struct WldapConnection;
+
+class LdapSession : public LdapSessionBase {
+public:
+    ~LdapSession() override;
+
+    NWStatus Read(const char* objectName, std::span<const std::size_t> attributes, LdapValueSink sink,
+                  void* object) override;
+    NWStatus StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes) override;
+    NWStatus ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* listing, bool& ended) override;
+
+private:
+    // Answers and values whose values were handed out, uncopied.
+    struct Held {
+        std::vector<LDAPMessage*> answers;
+        std::vector<berval**> values;
+    };
+
+    // One listing from its start to its end: its searches, one a page, on
+    // the connection that it started on, and the entry that it gave last,
+    // held until the next.
+    struct Listing {
+        std::string dn;
+        std::optional<DistinguishedName> container;  // that DN read
+        bool subtree = false;
+        std::vector<std::size_t> attributes;
+        std::vector<std::string> names;  // the attributes' LDAP names
+        std::shared_ptr<WldapConnection> connection;
+        bool paged = false;      // each search carries the paged results control
+        std::string cookie;      // the server's, for the next page
+        bool searching = false;  // a search is sent whose result has not come
+        ULONG message = 0;       // that search's
+        bool lastPage = false;   // the last search's result has come
+        bool answered = false;   // something has come for the listing
+        bool mayAgain = false;   // the connection may be made again, once, until then
+        ListedDns listed;
+        ListingMeasure measure;
+        Held entry;
+    };
+
+    NWStatus Connect();
+    // Whether this WLDAP32 makes and reads the paged results control, found
+    // out once, on the connection's handle, without the server.
+    bool Pages(LDAP* ldap);
+    // The search of the listing's next page (of all of it, unpaged); 0 or the
+    // status after the line.
+    NWStatus SendSearch(Listing& listing);
+    // The listing's next entry, the searches of the pages that follow sent
+    // as their cookies come; `ended` after the last page's result. 0 or the
+    // status after the line.
+    NWStatus NextEntry(Listing& listing, LDAPMessage*& entry, bool& ended);
+    // The next message of the listing's search and its type: what has come
+    // already, else what comes within the operation's bound. 0 or the status
+    // after the line.
+    NWStatus TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type);
+    // Where the listing was found without its connection before anything
+    // came: the connection made again, once, and the search sent on it.
+    // Nothing where it may not be.
+    std::optional<NWStatus> SearchAgain(Listing& listing);
+    // The listing over, its entry released and, where its search has not
+    // ended, its connection closed: what the server still sends is never read.
+    void EndListing();
+    // The base search of `dn` for the values of the attributes of these LDAP
+    // names, connecting first where there is no connection; its answer is
+    // kept in `keptIn`. 0 when the answer holds the one entry that it asks
+    // for; else the status, after the line that says what came back.
+    NWStatus Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn);
+    std::string EntryDn(LDAP* ldap, LDAPMessage* entry) const;
+    // The entry's values of the attributes asked for (by these LDAP names),
+    // given to the sink; what holds them is kept in `keptIn`.
+    void GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<std::string>& names,
+                    std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn);
+    void Release(Held& held);
+
+    const Wldap32* wldap32_ = nullptr;
+    std::shared_ptr<WldapConnection> connection_;  // none while not connected
+    // The last read's until the next read, so that a list of names does not
+    // keep every object's answer.
+    Held lastRead_;
+    std::optional<Listing> listing_;
+    std::optional<bool> pages_;
+    std::chrono::milliseconds operationLimit_{};
+    bool warned_ = false;
+};
