@@ -12,7 +12,7 @@
 
 #include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
-#include "tests/ldap/scripted_ldap_server.h"
+#include "tests/ldap/servers/scripted_ldap_server.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "nwclient/tree/tree_file.h"
 #include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
-#include "tests/ldap/scripted_ldap_server.h"
+#include "tests/ldap/servers/scripted_ldap_server.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ldap/private_slapd.h"
+#include "tests/ldap/servers/private_slapd.h"
 #include "tests/support/program_test.h"
 
 // The word processor of the sample tree with its Title and the Working

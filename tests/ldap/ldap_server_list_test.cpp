@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/ldap/ldap_program_test.h"
-#include "tests/ldap/refusing_port.h"
+#include "tests/ldap/servers/refusing_port.h"
 
 namespace {
 

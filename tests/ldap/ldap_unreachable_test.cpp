@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/ldap/ldap_program_test.h"
-#include "tests/ldap/refusing_port.h"
+#include "tests/ldap/servers/refusing_port.h"
 
 namespace {
 

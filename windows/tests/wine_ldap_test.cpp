@@ -18,8 +18,8 @@
 
 #include "tests/doubles/ldap_answers.h"
 #include "tests/ldap/ldap_program_test.h"
-#include "tests/ldap/refusing_port.h"
-#include "tests/ldap/scripted_ldap_server.h"
+#include "tests/ldap/servers/refusing_port.h"
+#include "tests/ldap/servers/scripted_ldap_server.h"
 #include "tests/support/utf16_file.h"
 #include "wine_process.h"
 

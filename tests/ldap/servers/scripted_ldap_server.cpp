@@ -1,4 +1,4 @@
-#include "tests/ldap/scripted_ldap_server.h"
+#include "tests/ldap/servers/scripted_ldap_server.h"
 
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>

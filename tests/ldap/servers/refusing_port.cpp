@@ -1,4 +1,4 @@
-#include "tests/ldap/refusing_port.h"
+#include "tests/ldap/servers/refusing_port.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "tests/ldap/private_slapd.h"
+#include "tests/ldap/servers/private_slapd.h"
 
 #include <unistd.h>
 
