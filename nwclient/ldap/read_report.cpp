@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "nwclient/client_status.h"
+#include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/names/distinguished_name.h"
 #include "nwclient/ldap/names/dn_match.h"
 #include "nwclient/ldap/ldap_library.h"
@@ -164,6 +165,15 @@ bool ListingMeasure::Take()
         return false;
     ++taken_;
     return true;
+}
+
+void ListingRequest::Ask(const std::string& containerDn, bool ofSubtree, std::span<const std::size_t> asked)
+{
+    dn = containerDn;
+    container = ReadDn(containerDn);
+    subtree = ofSubtree;
+    attributes.assign(asked.begin(), asked.end());
+    names = LdapAttributeNames(asked);
 }
 
 NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,22 @@ public:
 private:
     std::size_t bound_;
     std::size_t taken_ = 0;
+};
+
+// What a listing asks for and what it has given so far, the same over
+// either LDAP library; each session's listing adds what it keeps of its own.
+struct ListingRequest {
+    std::string dn;                              // of the container
+    std::optional<DistinguishedName> container;  // that DN read
+    bool subtree = false;
+    std::vector<std::size_t> attributes;
+    std::vector<std::string> names;  // the attributes' LDAP names
+    ListedDns listed;
+    ListingMeasure measure;
+
+    // Asks for the objects of the container with that DN (of its subtree),
+    // with the values of these attributes.
+    void Ask(const std::string& containerDn, bool ofSubtree, std::span<const std::size_t> asked);
 };
 
 // The line of a listing that gives more than its bound; its status.

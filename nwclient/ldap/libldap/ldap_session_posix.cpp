@@ -296,13 +296,18 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
         if (answer != nullptr)
             readAnswers_.emplace_back(answer);
     };
-    search();
-    if (outOfMemory)
-        return NoMemoryForTheAnswer(dn);
-    if (refused) {
+    // An answer that libldap could not take ends the read, with no other try.
+    const auto untaken = [&]() -> std::optional<NWStatus> {
+        if (outOfMemory)
+            return NoMemoryForTheAnswer(dn);
+        if (!refused)
+            return std::nullopt;
         connected_ = false;
         return RefusedAnswer(dn);
-    }
+    };
+    search();
+    if (const std::optional<NWStatus> status = untaken())
+        return *status;
     if (result == LDAP_SERVER_DOWN && !expired && !madeForThisRead) {
         // The server closed the connection after an earlier read (an idle
         // time-out, a restart): it is made again, once, for this read.
@@ -310,12 +315,8 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
         if (const NWStatus status = ConnectAgain())
             return status;
         search();
-        if (outOfMemory)
-            return NoMemoryForTheAnswer(dn);
-        if (refused) {
-            connected_ = false;
-            return RefusedAnswer(dn);
-        }
+        if (const std::optional<NWStatus> status = untaken())
+            return *status;
     }
     if (expired) {
         connected_ = false;
@@ -387,11 +388,7 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
         madeForThisListing = true;
     }
     LdapListing& listing = listing_.emplace();
-    listing.dn = *dn;
-    listing.container = ReadDn(*dn);
-    listing.subtree = subtree;
-    listing.attributes.assign(attributes.begin(), attributes.end());
-    listing.names = LdapAttributeNames(attributes);
+    listing.Ask(*dn, subtree, attributes);
     listing.mayAgain = !madeForThisListing;
     const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
     if (const NWStatus status = SendPage()) {

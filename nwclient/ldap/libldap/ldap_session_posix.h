@@ -26,16 +26,9 @@
 #include "nwclient/ldap/libldap/tls_failure.h"
 
 // One listing, from page to page and from entry to entry.
-struct LdapListing {
-    std::string dn;  // of the container
-    std::optional<DistinguishedName> container;  // that DN read
-    bool subtree = false;
-    std::vector<std::size_t> attributes;
-    std::vector<std::string> names;  // the attributes' LDAP names
-    ListedDns listed;
-    ListingMeasure measure;
-    std::string cookie;  // the server's, for the next page; empty after the last
-    int id = -1;         // of the page's search while its answers come
+struct LdapListing : ListingRequest {
+    std::string cookie;     // the server's, for the next page; empty after the last
+    int id = -1;            // of the page's search while its answers come
     bool answered = false;  // the server answered this listing already
     bool mayAgain = false;  // the connection was not made for this listing
 };

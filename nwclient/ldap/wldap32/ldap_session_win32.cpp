@@ -312,6 +312,16 @@ void LdapSession::Release(Held& held)
     held = {};
 }
 
+NWStatus LdapSession::WaitNotEnded(Bounded ended, const std::string& dn,
+                                   const std::shared_ptr<WldapConnection>& used)
+{
+    if (connection_ == used)
+        connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
+    ReportProblem(settings_.url, SearchOf(dn) + (ended == Bounded::TimeUp ? "no answer in time"
+                                                                          : "no thread can be started to bound its wait"));
+    return kClientTransportFailure;
+}
+
 NWStatus LdapSession::Connect()
 {
     std::string problem;
@@ -439,13 +449,8 @@ NWStatus LdapSession::Search(const std::string& dn, const std::vector<std::strin
             return status;
         ended = searchWithin();
     }
-    if (ended != Bounded::Done) {
-        connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
-        ReportProblem(settings_.url, SearchOf(dn) + (ended == Bounded::TimeUp
-                                                         ? "no answer in time"
-                                                         : "no thread can be started to bound its wait"));
-        return kClientTransportFailure;
-    }
+    if (ended != Bounded::Done)
+        return WaitNotEnded(ended, dn, connection_);
     LDAP* ldap = connection_->ldap;
     if (job->answer != nullptr)
         keptIn.answers.push_back(job->answer);
@@ -534,11 +539,7 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
         madeForThisListing = true;
     }
     Listing& listing = listing_.emplace();
-    listing.dn = *dn;
-    listing.container = ReadDn(*dn);
-    listing.subtree = subtree;
-    listing.attributes.assign(attributes.begin(), attributes.end());
-    listing.names = LdapAttributeNames(attributes);
+    listing.Ask(*dn, subtree, attributes);
     listing.connection = connection_;
     listing.paged = Pages(connection_->ldap);
     listing.mayAgain = !madeForThisListing;
@@ -677,14 +678,8 @@ NWStatus LdapSession::SendSearch(Listing& listing)
                 wldap32.ldap_control_freeW(page);
         },
         operationLimit_ + std::chrono::seconds(1));
-    if (sent != Bounded::Done) {
-        if (connection_ == listing.connection)
-            connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
-        ReportProblem(settings_.url, SearchOf(listing.dn) + (sent == Bounded::TimeUp
-                                                                 ? "no answer in time"
-                                                                 : "no thread can be started to bound its wait"));
-        return kClientTransportFailure;
-    }
+    if (sent != Bounded::Done)
+        return WaitNotEnded(sent, listing.dn, listing.connection);
     WldapConnection& connection = *listing.connection;
     if (job->made != LDAP_SUCCESS) {
         ReportProblem(settings_.url, SearchOf(listing.dn) + Words(*wldap32_, connection.ldap, job->made));
@@ -753,14 +748,8 @@ NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG
                     job->error = LastResult(wldap32, job->connection->ldap);
             },
             operationLimit_ + std::chrono::seconds(1));
-        if (waited != Bounded::Done) {
-            if (connection_ == listing.connection)
-                connection_ = nullptr;  // the thread keeps it, and frees it should it ever end
-            ReportProblem(settings_.url, SearchOf(listing.dn) + (waited == Bounded::TimeUp
-                                                                     ? "no answer in time"
-                                                                     : "no thread can be started to bound its wait"));
-            return kClientTransportFailure;
-        }
+        if (waited != Bounded::Done)
+            return WaitNotEnded(waited, listing.dn, listing.connection);
         type = job->type;
         error = job->error;
         message = job->message;

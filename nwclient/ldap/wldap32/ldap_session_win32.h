@@ -20,6 +20,7 @@
 #include "nwclient/ldap/ldap_session_base.h"
 #include "nwclient/ldap/settings/ldap_settings.h"
 #include "nwclient/ldap/read_report.h"
+#include "nwclient/ldap/wldap32/bounded_call_win32.h"
 #include "nwclient/ldap/wldap32/system_libraries_win32.h"
 
 struct WldapConnection;
@@ -43,12 +44,7 @@ private:
     // One listing from its start to its end: its searches, one a page, on
     // the connection that it started on, and the entry that it gave last,
     // held until the next.
-    struct Listing {
-        std::string dn;
-        std::optional<DistinguishedName> container;  // that DN read
-        bool subtree = false;
-        std::vector<std::size_t> attributes;
-        std::vector<std::string> names;  // the attributes' LDAP names
+    struct Listing : ListingRequest {
         std::shared_ptr<WldapConnection> connection;
         bool paged = false;      // each search carries the paged results control
         std::string cookie;      // the server's, for the next page
@@ -57,12 +53,14 @@ private:
         bool lastPage = false;   // the last search's result has come
         bool answered = false;   // something has come for the listing
         bool mayAgain = false;   // the connection may be made again, once, until then
-        ListedDns listed;
-        ListingMeasure measure;
         Held entry;
     };
 
     NWStatus Connect();
+    // The end of a search of `dn` whose bounded wait did not end (no answer
+    // in time, or no thread): the line, and -625. The thread keeps the
+    // connection that it used, which the session no longer does.
+    NWStatus WaitNotEnded(Bounded ended, const std::string& dn, const std::shared_ptr<WldapConnection>& used);
     // Whether this WLDAP32 makes and reads the paged results control, found
     // out once, on the connection's handle, without the server.
     bool Pages(LDAP* ldap);
