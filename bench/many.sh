@@ -241,6 +241,7 @@ for count in "${counts[@]}"; do
     first_line_ratio "$count" "(c)"
 done
 peak_ratio "(b)" 100000 1000
+time_ratio 1000 "(d)" "(e)" "none set"
 time_ratio 1000 "(d)" "(f)" "at most 1.0"
 time_ratio 1000 "(g)" "(b)" "at least 100"
 
