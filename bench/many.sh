@@ -17,23 +17,32 @@
 #       (entryDN:distinguishedNameMatch:=DN), which it tests on every entry
 #       of the container, not a base search; its cost grows with the container.
 #   (g) COUNT runs of kavorine, one for each name, from a shell loop
+#   (h) ldapsearch: the subtree search of (a) in pages of 500 entries, as
+#       the program asks for them (-E pr=500/noprompt)
 # (b) and (c) are left out, with a line that says so, where the program
-# answers them with a message. (d) to (g) cost more than the objects grow
-# ((e) and (f) about the square of the count on the server), so that they
-# are measured only up to a count: (d) up to 10,000 (a run of 100,000 takes
-# about half a minute), (e) to (g) up to 1,000.
-# Each command is a bash command line, whose start hyperfine takes off.
-# For each COUNT, the table of bench/compare.sh (its ratios over (a)), then
+# answers them with a message. (d) to (g) cost more than the objects grow,
+# so that they are measured only up to a count: (d) up to 10,000 (a run of
+# 100,000 takes about half a minute), (e) to (g) up to 1,000. slapd tests
+# each entry against each term of (e)'s filter and against (f)'s filter in
+# each of its searches, about the square of the count: at 10,000 objects one
+# search of (e) takes about 10 s, (f) about a minute; at 100,000 (e)'s filter
+# (1.3 MB) no longer fits in one argument of a command (128 KiB).
+# Each command is a bash command line, whose start hyperfine takes off. Each
+# count has a new server, loaded with ldapadd in one go (about 35 s for
+# 100,000 objects).
+# For each count, the table of bench/compare.sh (its ratios over (a)), then
 # the time to the first line that names an object of (a), (b) and (c)
 # (bench/first-line.py, three series of ten runs). Then the peak memory of
 # each command at each count, and the goals as ratios, ranges over the runs:
 # (b)/(a) and (c)/(a) by median at most 1.0 at every count; the first line of
 # (b) and (c) within 0.1 s at 100,000 objects; the peak memory of (b) at
 # 100,000 objects at most 1.5 times that at 1,000; (d)/(f) at most 1.0 and
-# (g)/(b) at least 100 at 1,000. Last, on its own server, the names form
-# (d) with notes of 1 MiB (/A): the peak memory of 1,000 such objects at most
+# (g)/(b) at least 100 at 1,000; and, with no goal set, (d)/(e) at 1,000 and
+# (b)/(h) and (c)/(h) at every count. Last, on a server of its own, the names
+# form with notes of 1 MiB (/A): the peak memory of 1,000 such objects at most
 # 2 times that of one (three runs each).
-# The server is stopped and removed at the end, however the script ends.
+# The server is stopped and removed at the end, however the script ends. The
+# whole script takes about 13 minutes on two cores.
 #
 # Usage: bench/many.sh [COUNT]...    (by default 1000 10000 100000)
 # Needs the packages of scripts/install-packages.sh slapd bench.
@@ -105,6 +114,7 @@ commands_at() {
             "(g) $count runs of kavorine" "while IFS= read -r name; do $kavorine \"\$name\" /T /P /I; done <$names"
         )
     fi
+    commands+=("(h) ldapsearch paged by 500" "$ldapsearch -E pr=500/noprompt -b $base -s sub '(objectClass=appApplication)' $attributes")
 }
 
 # Each command, run once, must give every object: a report line for each
@@ -241,9 +251,13 @@ for count in "${counts[@]}"; do
     first_line_ratio "$count" "(c)"
 done
 peak_ratio "(b)" 100000 1000
-time_ratio 1000 "(d)" "(e)" "none set"
 time_ratio 1000 "(d)" "(f)" "at most 1.0"
 time_ratio 1000 "(g)" "(b)" "at least 100"
+time_ratio 1000 "(d)" "(e)" "none set"
+for count in "${counts[@]}"; do
+    time_ratio "$count" "(b)" "(h)" "none set"
+    time_ratio "$count" "(c)" "(h)" "none set"
+done
 
 # The names form with notes of 1 MiB: 1 object and 1,000, three runs each.
 serve 1000 1048576
