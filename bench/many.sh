@@ -54,6 +54,7 @@ counts=("$@")
 for count in "${counts[@]}"; do
     [[ $count =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/many.sh [COUNT]..." >&2; exit 2; }
 done
+[ "$(printf '%s\n' "${counts[@]}" | sort -u | wc -l)" -eq ${#counts[@]} ] || { echo "many.sh: a count given twice" >&2; exit 2; }
 names_up_to=10000  # (d)
 pairs_up_to=1000   # (e), (f) and (g)
 
