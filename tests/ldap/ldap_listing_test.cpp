@@ -420,6 +420,23 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingAfterTheObjectsBefore)
     ExpectListings(cases);
 }
 
+// A paged results control that the server sends without its value: the page
+// is the last one (libldap's reader of the control would abort the program
+// on the value that is not there).
+TEST_F(LdapListingStandIn, APageControlWithoutItsValueEndsTheListing)
+{
+    const std::string id = Integer(0x02, 1);  // of the listing's search, the first request
+    const std::string pagedResults = "1.2.840.113556.1.4.319";
+    ScriptedLdapServer server({AnswerBytes({LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good")),
+                                            LdapMessage(id, kDone, Control(pagedResults, false, std::nullopt))})});
+    StartOnStandIn(server);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Listing(".OU=Apps.O=Acme"), ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ResetClientState(nullptr, {});
+    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+}
+
 // The most memory that the process has held so far.
 std::size_t PeakMemory()
 {

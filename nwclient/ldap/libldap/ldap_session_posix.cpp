@@ -559,8 +559,11 @@ NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySi
     if (const NWStatus status = CheckSearchResult(settings_.url, listing.dn, outcome, words))
         return status;
     // A result without the paged results control is the last page (a
-    // server that does not page: the whole listing).
-    if (LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr)) {
+    // server that does not page: the whole listing), and so is one whose
+    // control holds no value, which libldap's reader of the control takes
+    // for granted (it aborts the process on a value that is not there).
+    LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr);
+    if (response != nullptr && response->ldctl_value.bv_val != nullptr) {
         ber_int_t estimate = 0;
         berval next{};
         if (ldap_parse_pageresponse_control(ldap_, response, &estimate, &next) == LDAP_SUCCESS) {
