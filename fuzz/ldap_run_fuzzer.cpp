@@ -37,6 +37,7 @@
 #include "fuzz/ldap_run_script.h"
 #include "fuzz/played_ldap_server.h"
 #include "fuzz/run_checks.h"
+#include "fuzz/script_text.h"
 #include "fuzz/sent_entries.h"
 #include "fuzz/watched_client.h"
 #include "fuzz/watched_input.h"
@@ -175,12 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const LdapRunScript script = ReadLdapRunScript(std::string_view(reinterpret_cast<const char*>(data), size));
     SetUp(script);
-    std::vector<std::string> arguments = script.arguments;
-    arguments.insert(arguments.begin(), "KAVORINE");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
+    const CommandLine commandLine(script.arguments);
 
     // The tree is opened by NWCallsInit, from the setting, as in the program.
     ResetClientState(nullptr, {});
@@ -189,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClientOperations nwclient{};
     BindClientOperations(nwclient);
     WatchedRun run;
-    run.objectName = arguments.size() > 1 ? arguments[1] : std::string();
+    run.objectName = commandLine.First();
     run.calls.reserve(64);
     run.standardInput = script.standardInput;
     run.clientLinesAllowed = true;
@@ -205,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlayedLdapServer server(script.answers);
     const int freeBefore = LowestFreeDescriptor();  // the server's own descriptor open
     StartCapture();
-    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, names);
+    run.status = RunKavorine(commandLine.Count(), commandLine.Vector(), watched, names);
     // The session ends (its connection closed) with the source, as at the
     // end of the program.
     ResetClientState(nullptr, {});

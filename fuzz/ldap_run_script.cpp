@@ -76,20 +76,12 @@ struct Answer {
 struct ScriptReader {
     LdapRunScript script;
     std::vector<Answer> answers;
-    std::size_t repeatedBytes = 0;
+    std::size_t repeatBudget = kMostRepeatedBytes;
     int silences = 0;
 
     std::string Repeated(std::size_t count, const std::string& text)
     {
-        if (text.empty())
-            return {};
-        const std::size_t copies = std::min(count, (kMostRepeatedBytes - repeatedBytes) / text.size());
-        std::string repeated;
-        repeated.reserve(copies * text.size());
-        for (std::size_t copy = 0; copy < copies; ++copy)
-            repeated += text;
-        repeatedBytes += repeated.size();
-        return repeated;
+        return ::Repeated(count, text, repeatBudget);
     }
 
     // The answer that the next message joins: a new one after an end.

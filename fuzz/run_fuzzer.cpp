@@ -11,6 +11,7 @@
 #include "tests/doubles/fake_client.h"
 #include "fuzz/captured_output.h"
 #include "fuzz/run_checks.h"
+#include "fuzz/script_text.h"
 #include "fuzz/run_script.h"
 #include "fuzz/watched_client.h"
 #include "fuzz/watched_input.h"
@@ -71,15 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake_memory::LimitBlockSize(kLargestBlock);
     fake_memory::FailBlock(script.failingBlock);
 
-    std::vector<std::string> arguments = script.arguments;
-    arguments.insert(arguments.begin(), "KAVORINE");
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
+    const CommandLine commandLine(script.arguments);
 
     WatchedRun run;
-    run.objectName = arguments.size() > 1 ? arguments[1] : std::string();
+    run.objectName = commandLine.First();
     run.calls.reserve(64);
     run.standardInput = script.standardInput;
     const ClientOperations scripted = InstallFakeClient(script.client);
@@ -91,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartCapture();
     if (script.largestAllocation)
         fake_memory::FailAllocationsAbove(*script.largestAllocation);
-    run.status = RunKavorine(static_cast<int>(arguments.size()), argv.data(), watched, names);
+    run.status = RunKavorine(commandLine.Count(), commandLine.Vector(), watched, names);
     fake_memory::StopFailingAllocations();
     run.output = EndCapture();
     std::fclose(names);

@@ -31,7 +31,7 @@ std::optional<std::uint32_t> NextUint32(std::string_view& fields)
 
 struct ScriptReader {
     RunScript script;
-    std::size_t repeatedBytes = 0;
+    std::size_t repeatBudget = kMostRepeatedBytes;
 
     std::vector<FakeAttribute>& CurrentResult()
     {
@@ -42,15 +42,7 @@ struct ScriptReader {
 
     std::string Repeated(std::size_t count, const std::string& text)
     {
-        if (text.empty())
-            return {};
-        const std::size_t copies = std::min(count, (kMostRepeatedBytes - repeatedBytes) / text.size());
-        std::string repeated;
-        repeated.reserve(copies * text.size());
-        for (std::size_t copy = 0; copy < copies; ++copy)
-            repeated += text;
-        repeatedBytes += repeated.size();
-        return repeated;
+        return ::Repeated(count, text, repeatBudget);
     }
 
     std::vector<std::string>& ListedNames()

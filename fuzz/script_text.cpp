@@ -1,5 +1,7 @@
 #include "fuzz/script_text.h"
 
+#include <algorithm>
+
 #include <charconv>
 
 namespace {
@@ -71,4 +73,25 @@ std::optional<std::int64_t> NextNumber(std::string_view& fields, std::int64_t lo
     if (error != std::errc() || end != field.data() + field.size() || number < lowest || number > highest)
         return std::nullopt;
     return number;
+}
+
+std::string Repeated(std::size_t count, const std::string& text, std::size_t& budget)
+{
+    if (text.empty())
+        return {};
+    const std::size_t copies = std::min(count, budget / text.size());
+    std::string repeated;
+    repeated.reserve(copies * text.size());
+    for (std::size_t copy = 0; copy < copies; ++copy)
+        repeated += text;
+    budget -= repeated.size();
+    return repeated;
+}
+
+CommandLine::CommandLine(const std::vector<std::string>& scripted) : arguments_(scripted)
+{
+    arguments_.insert(arguments_.begin(), "KAVORINE");
+    for (const std::string& argument : arguments_)
+        vector_.push_back(argument.c_str());
+    vector_.push_back(nullptr);
 }
