@@ -100,9 +100,10 @@ TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
             run.user = server.Setting("USER_DN");
             run.passwordFile = server.Setting("USER_PASSWORD_FILE");
         }
-        // The second name comes well after the server's idle time-out.
-        run.launcher = {"sh", "-c", "{ echo '" + first + "'; sleep 3; echo '" + second + "'; } | \"$0\" \"$@\""};
+        // The second name comes once the server has closed the idle connection.
         const std::size_t logged = server.LogSize();
+        run.launcher = {"sh", "-c", "{ echo '" + first + "'; " + server.IdleCloseAwaited(logged) + "; echo '" + second
+                                        + "'; } | \"$0\" \"$@\""};
         ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
         const std::string log = server.LogSince(logged);
         EXPECT_EQ(Occurrences(log, " ACCEPT "), 2u) << log;

@@ -547,8 +547,9 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
     }
 }
 
-// A server that closes idle connections between two names of a slow list:
-// the read that finds its connection closed makes it again, once, bound.
+// A server that closes idle connections between two names of a slow list
+// (the second given once the server has closed the first's connection): the
+// read that finds its connection closed makes it again, once, bound.
 TEST_F(WineLdap, ServerThatClosesIdleConnections)
 {
     PrivateSlapd server(Directory() / "slapd", true);
@@ -561,9 +562,9 @@ TEST_F(WineLdap, ServerThatClosesIdleConnections)
         "NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
         "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
     const std::size_t logged = server.LogSize();
-    const ProcessResult result =
-        RunUnderWineFedBy("{ echo '" + first + "'; sleep 3; echo '" + second + "'; }", kProgram, {"-", "/T"},
-                          Directory().string(), settings, kSecondsAllowed);
+    const ProcessResult result = RunUnderWineFedBy(
+        "{ echo '" + first + "'; " + server.IdleCloseAwaited(logged) + "; echo '" + second + "'; }", kProgram,
+        {"-", "/T"}, Directory().string(), settings, kSecondsAllowed);
     ExpectRun(result, WindowsLines("\n" + first + ",Title,Word Processor\n" + second + ",Title,Mail"), 0,
               ClientLine(url, kUnverifiedWarning));
     const std::string log = server.LogSince(logged);

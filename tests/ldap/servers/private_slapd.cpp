@@ -109,6 +109,12 @@ std::string PrivateSlapd::LogSince(std::size_t size) const
     return ReadWholeFile(Setting("LOG_FILE")).substr(size);
 }
 
+std::string PrivateSlapd::IdleCloseAwaited(std::size_t size) const
+{
+    return "for i in $(seq 200); do tail -c +" + std::to_string(size + 1) + " '" + Setting("LOG_FILE")
+           + "' | grep -q 'closed (idletimeout)' && break; sleep 0.1; done";
+}
+
 void PrivateSlapd::Pause() const
 {
     kill(static_cast<pid_t>(std::stol(Setting("PID"))), SIGSTOP);

@@ -50,6 +50,12 @@ public:
     std::size_t LogSize() const;
     std::string LogSince(std::size_t size) const;
 
+    // A shell command that returns once the log, from that size on, shows a
+    // connection closed for being idle, or after 20 s: a test's input can
+    // then follow the time-out itself rather than a guess at how long the
+    // program takes to reach it.
+    std::string IdleCloseAwaited(std::size_t size) const;
+
     // Stops the server's process (SIGSTOP), so that it accepts connections
     // but answers nothing, and lets it go on (SIGCONT).
     void Pause() const;
