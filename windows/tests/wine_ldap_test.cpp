@@ -349,6 +349,15 @@ TEST_F(WineLdap, AConnectionWhoseCertificateWasNeverCheckedIsNotUsed)
 {
     const std::filesystem::path prefix = WinePrefix() + "-standin-" + std::to_string(getpid());
     std::filesystem::remove_all(prefix);
+    // Its server stopped and the prefix removed however the test ends.
+    const struct Removed {
+        const std::filesystem::path& prefix;
+        ~Removed()
+        {
+            StopWineServer(prefix.string());
+            std::filesystem::remove_all(prefix);
+        }
+    } removed{prefix};
     ASSERT_EQ(RunProcess({{"cp", "-al", WinePrefix(), prefix.string()}}).exitStatus, 0);
     // Its own registry, and the stand-in in place of the system's WLDAP32.
     for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) {
@@ -361,6 +370,7 @@ TEST_F(WineLdap, AConnectionWhoseCertificateWasNeverCheckedIsNotUsed)
     std::filesystem::remove(folder / "wldap32.dll");
     std::filesystem::copy_file(KAVORINE_WINDOWS_BUILD_DIR "/test-programs/standin-wldap32/wldap32.dll",
                                folder / "wldap32.dll");
+    StartWineServer(prefix.string());
     for (const CheckedTlsRun& tls : CheckedTlsRuns()) {
         SCOPED_TRACE(tls.url);
         std::vector<std::string> settings = tls.settings;
@@ -371,8 +381,6 @@ TEST_F(WineLdap, AConnectionWhoseCertificateWasNeverCheckedIsNotUsed)
                                                   "client took the check but never called it, so the connection is "
                                                   "not used"));
     }
-    StopWineServer(prefix.string());
-    std::filesystem::remove_all(prefix);
 }
 
 TEST_F(WineLdap, TlsOffReadsPlainAndAnonymousOnly)

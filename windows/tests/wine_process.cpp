@@ -119,14 +119,27 @@ const std::string& WinePrefix()
     return prefix;
 }
 
+// A command of this lane's Wine in another prefix.
+ProcessRun InPrefix(std::vector<std::string> command, const std::string& prefix)
+{
+    ProcessRun run = LaneRun(std::move(command), "/");
+    SetLaneSettings(run);
+    run.settings.front() = "WINEPREFIX=" + prefix;
+    return run;
+}
+
+void StartWineServer(const std::string& prefix)
+{
+    RunProcess(InPrefix({"sh", "-c",
+                         "wineserver --persistent=600 </dev/null >/dev/null 2>&1; "
+                         "wine wineboot </dev/null >/dev/null 2>&1"},
+                        prefix));
+}
+
 void StopWineServer(const std::string& prefix)
 {
-    for (const char* step : {"--kill", "--wait"}) {
-        ProcessRun run = LaneRun({"wineserver", step}, "/");
-        SetLaneSettings(run);
-        run.settings.front() = "WINEPREFIX=" + prefix;
-        RunProcess(run);
-    }
+    for (const char* step : {"--kill", "--wait"})
+        RunProcess(InPrefix({"wineserver", step}, prefix));
 }
 
 std::string WindowsLines(const std::string& text)

@@ -25,7 +25,11 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
 // The prefix of the tests' Wine lane, whose server runs for the whole test run.
 const std::string& WinePrefix();
 
-// Ends the Wine server of another prefix (of a test's own) and waits for it.
+// Starts the Wine server of another prefix (of a test's own) for as long as
+// the test runs, with Wine's own processes, as the lane's prefix has them:
+// none of them then starts with a test's program and holds its output, nor
+// writes there as it ends. StopWineServer ends them all and waits for them.
+void StartWineServer(const std::string& prefix);
 void StopWineServer(const std::string& prefix);
 
 // The program run as RunUnderWineWith runs it, its standard input the
