@@ -9,11 +9,17 @@
 //       for HOST; prints "accepted" or the check's words
 //   LDAPHELP takes-check                       whether the system's WLDAP32 takes a
 //       certificate check (LDAP_OPT_SERVER_CERTIFICATE); prints "taken" or "refused"
+//   LDAPHELP access-list none | ENTRY...       the password file's check of an access list
+//       of these entries, each TYPE,FLAGS,MASK,SID (the type and flags as two hex
+//       digits, the mask as eight, the SID as an SDDL name such as WD or BA, or USER
+//       for the user who runs it); prints "kept" or the check's words
 #include <windows.h>
+#include <sddl.h>
 #include <wincred.h>
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -21,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nwclient/ldap/settings/access_list_win32.h"
 #include "nwclient/ldap/wldap32/certificate_check_win32.h"
 #include "nwclient/ldap/shown_text.h"
 #include "nwclient/ldap/wldap32/system_libraries_win32.h"
@@ -160,6 +167,96 @@ int TakesCheck()
     return 0;
 }
 
+// The SID of the user who runs the program.
+std::vector<BYTE> RunningUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> information(size);
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, information.data(), size, &size);
+    CloseHandle(token);
+    if (!read)
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid;
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    return {bytes, bytes + GetLengthSid(sid)};
+}
+
+// One entry of an access list as the system lays it out: the header, the
+// mask, for an object entry its (empty) object flags, the SID, and for a
+// callback entry a condition after it. Nothing for text that is no entry.
+std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, const std::vector<BYTE>& user)
+{
+    const std::size_t first = text.find(',');
+    const std::size_t second = text.find(',', first + 1);
+    const std::size_t third = text.find(',', second + 1);
+    if (first != 2 || second != 5 || third != 14)
+        return std::nullopt;
+    const std::optional<std::vector<BYTE>> head = HexBytes(text.substr(0, 2) + text.substr(3, 2));
+    const std::optional<std::vector<BYTE>> mask = HexBytes(text.substr(6, 8));
+    const std::string sidName = text.substr(third + 1);
+    std::vector<BYTE> sid = user;
+    if (sidName != "USER") {
+        PSID named = nullptr;
+        if (!ConvertStringSidToSidA(sidName.c_str(), &named))
+            return std::nullopt;
+        const auto* bytes = static_cast<const BYTE*>(named);
+        sid.assign(bytes, bytes + GetLengthSid(named));
+        LocalFree(named);
+    }
+    if (!head || !mask || sid.empty())
+        return std::nullopt;
+    const BYTE type = (*head)[0];
+    std::vector<BYTE> entry = {type, (*head)[1], 0, 0, (*mask)[3], (*mask)[2], (*mask)[1], (*mask)[0]};
+    const bool object = type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE
+                        || type == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE
+                        || type == ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE;
+    if (object)
+        entry.insert(entry.end(), 4, 0);
+    entry.insert(entry.end(), sid.begin(), sid.end());
+    const bool callback = type >= ACCESS_ALLOWED_CALLBACK_ACE_TYPE && type <= SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE;
+    if (callback)
+        entry.insert(entry.end(), {'a', 'r', 't', 'x'});
+    entry[2] = static_cast<BYTE>(entry.size());
+    return entry;
+}
+
+// The access list of these entries, laid out by hand (Wine keeps on a
+// file only the entries of its mode), given to the password file's check.
+int CheckAccessList(int count, char** entries)
+{
+    const std::vector<BYTE> user = RunningUserSid();
+    if (user.empty()) {
+        std::fputs("cannot read the user's SID\n", stderr);
+        return 1;
+    }
+    std::optional<std::string> problem;
+    if (count == 1 && std::string_view(entries[0]) == "none") {
+        problem = AccessListProblem(nullptr, const_cast<BYTE*>(user.data()));
+    } else {
+        std::vector<BYTE> list(sizeof(ACL));
+        for (int index = 0; index < count; ++index) {
+            const std::optional<std::vector<BYTE>> entry = AccessEntry(entries[index], user);
+            if (!entry) {
+                std::fprintf(stderr, "not an entry: %s\n", entries[index]);
+                return 2;
+            }
+            list.insert(list.end(), entry->begin(), entry->end());
+        }
+        ACL header{};
+        header.AclRevision = ACL_REVISION_DS;
+        header.AclSize = static_cast<WORD>(list.size());
+        header.AceCount = static_cast<WORD>(count);
+        std::memcpy(list.data(), &header, sizeof header);
+        problem = AccessListProblem(reinterpret_cast<const ACL*>(list.data()), const_cast<BYTE*>(user.data()));
+    }
+    std::fputs(problem ? problem->c_str() : "kept", stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,8 +278,10 @@ int main(int argc, char** argv)
         return CheckCertificate(argv[2], argv[3]);
     if (command == "takes-check" && argc == 2)
         return TakesCheck();
+    if (command == "access-list" && argc > 2)
+        return CheckAccessList(argc - 2, argv + 2);
     std::fputs("usage: LDAPHELP credential TARGET USER PASSWORD | credential-bytes TARGET USER HEX | forget TARGET "
-               "| trust CA | distrust CA | certificate CERT HOST | takes-check\n",
+               "| trust CA | distrust CA | certificate CERT HOST | takes-check | access-list none | ENTRY...\n",
                stderr);
     return 2;
 }

@@ -467,6 +467,52 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
     }
 }
 
+// The password file's check of its access list, on lists laid out in memory
+// (Wine keeps on a file only the entries of its mode): who each entry lets
+// read or change the file, and entries of types that the check does not
+// weigh.
+TEST_F(WineLdap, PasswordFileAccessListsByTheirEntries)
+{
+    const std::string kept = "kept";
+    const std::string open =
+        "others can read or change it; its access list must allow the user, SYSTEM and the Administrators alone";
+    const auto notWeighed = [](const std::string& type) {
+        return "its access list holds an entry of a type that this check does not weigh (ACE type 0x" + type
+               + "), which could let others read or change it";
+    };
+    // Entries: type, flags, mask, SID. 001F01FF is all of a file's rights,
+    // 00120089 reading it, 00120000 reading its access list and waiting on it.
+    const std::string userAll = "00,00,001F01FF,USER";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{userAll, "00,00,001F01FF,SY", "00,00,001F01FF,BA"}, kept},
+        {{userAll, "00,00,00120089,WD"}, open},
+        {{userAll, "00,00,80000000,AU"}, open},   // GENERIC_READ
+        {{userAll, "00,00,10000000,BU"}, open},   // GENERIC_ALL
+        {{userAll, "00,00,00120000,WD"}, kept},   // neither reads nor changes the file
+        {{"09,00,00120089,WD", userAll}, open},   // a callback allow entry, its condition taken as holding
+        {{"09,00,001F01FF,USER"}, kept},
+        {{"01,00,001F01FF,WD", userAll}, kept},   // a deny entry
+        {{userAll, "00,08,001F01FF,WD"}, kept},   // inherit-only: for what a folder holds
+        {{userAll, "11,00,00000001,S-1-16-8192"}, kept},  // a mandatory label (medium)
+        {{userAll, "05,00,00120089,USER"}, notWeighed("05")},  // an object allow entry
+        {{userAll, "0B,00,00120089,USER"}, notWeighed("0B")},  // a callback object allow entry
+        {{userAll, "04,00,00120089,USER"}, notWeighed("04")},  // a compound entry
+        {{userAll, "2A,00,00000000,USER"}, notWeighed("2A")},  // a type unknown here
+        {{"none"}, open},                                      // no access list at all
+    };
+    for (const auto& [entries, words] : cases) {
+        std::vector<std::string> arguments = {"access-list"};
+        arguments.insert(arguments.end(), entries.begin(), entries.end());
+        std::string listed;
+        for (const std::string& entry : entries)
+            listed += " " + entry;
+        SCOPED_TRACE(listed);
+        const ProcessResult result = Helper(arguments);
+        EXPECT_EQ(result.standardOutput, words);
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    }
+}
+
 // A bind with the user's password and with a wrong one (-669), the password
 // from a file (of UTF-8, and of UTF-16LE as PowerShell writes it) and from a
 // generic credential of the user's credential store.
