@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -167,28 +168,10 @@ int TakesCheck()
     return 0;
 }
 
-// The SID of the user who runs the program.
-std::vector<BYTE> RunningUserSid()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> information(size);
-    const bool read = size > 0 && GetTokenInformation(token, TokenUser, information.data(), size, &size);
-    CloseHandle(token);
-    if (!read)
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid;
-    const auto* bytes = static_cast<const BYTE*>(sid);
-    return {bytes, bytes + GetLengthSid(sid)};
-}
-
 // One entry of an access list as the system lays it out: the header, the
 // mask, for an object entry its (empty) object flags, the SID, and for a
 // callback entry a condition after it. Nothing for text that is no entry.
-std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, const std::vector<BYTE>& user)
+std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, PSID user)
 {
     const std::size_t first = text.find(',');
     const std::size_t second = text.find(',', first + 1);
@@ -198,7 +181,8 @@ std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, const std:
     const std::optional<std::vector<BYTE>> head = HexBytes(text.substr(0, 2) + text.substr(3, 2));
     const std::optional<std::vector<BYTE>> mask = HexBytes(text.substr(6, 8));
     const std::string sidName = text.substr(third + 1);
-    std::vector<BYTE> sid = user;
+    const auto* userBytes = static_cast<const BYTE*>(user);
+    std::vector<BYTE> sid(userBytes, userBytes + GetLengthSid(user));
     if (sidName != "USER") {
         PSID named = nullptr;
         if (!ConvertStringSidToSidA(sidName.c_str(), &named))
@@ -207,7 +191,7 @@ std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, const std:
         sid.assign(bytes, bytes + GetLengthSid(named));
         LocalFree(named);
     }
-    if (!head || !mask || sid.empty())
+    if (!head || !mask)
         return std::nullopt;
     const BYTE type = (*head)[0];
     std::vector<BYTE> entry = {type, (*head)[1], 0, 0, (*mask)[3], (*mask)[2], (*mask)[1], (*mask)[0]};
@@ -228,14 +212,15 @@ std::optional<std::vector<BYTE>> AccessEntry(const std::string& text, const std:
 // file only the entries of its mode), given to the password file's check.
 int CheckAccessList(int count, char** entries)
 {
-    const std::vector<BYTE> user = RunningUserSid();
-    if (user.empty()) {
+    std::unique_ptr<char[]> information;
+    if (!RunningUser(information)) {
         std::fputs("cannot read the user's SID\n", stderr);
         return 1;
     }
+    const PSID user = reinterpret_cast<TOKEN_USER*>(information.get())->User.Sid;
     std::optional<std::string> problem;
     if (count == 1 && std::string_view(entries[0]) == "none") {
-        problem = AccessListProblem(nullptr, const_cast<BYTE*>(user.data()));
+        problem = AccessListProblem(nullptr, user);
     } else {
         std::vector<BYTE> list(sizeof(ACL));
         for (int index = 0; index < count; ++index) {
@@ -251,7 +236,7 @@ int CheckAccessList(int count, char** entries)
         header.AclSize = static_cast<WORD>(list.size());
         header.AceCount = static_cast<WORD>(count);
         std::memcpy(list.data(), &header, sizeof header);
-        problem = AccessListProblem(reinterpret_cast<const ACL*>(list.data()), const_cast<BYTE*>(user.data()));
+        problem = AccessListProblem(reinterpret_cast<const ACL*>(list.data()), user);
     }
     std::fputs(problem ? problem->c_str() : "kept", stdout);
     return 0;

@@ -94,3 +94,16 @@ std::optional<std::string> AccessListProblem(const ACL* access, PSID user)
     }
     return std::nullopt;
 }
+
+bool RunningUser(std::unique_ptr<char[]>& user)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user = std::make_unique<char[]>(size);
+    const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.get(), size, &size);
+    CloseHandle(token);
+    return read;
+}

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,3 +13,7 @@
 // not keep a file to `user`, in words that follow the file's name; nothing
 // when it does.
 std::optional<std::string> AccessListProblem(const ACL* access, PSID user);
+
+// The TOKEN_USER of the user who runs the program, whose SID the check
+// takes for `user`, copied into `user`; false when it cannot be read.
+bool RunningUser(std::unique_ptr<char[]>& user);

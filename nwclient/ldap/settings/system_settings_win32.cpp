@@ -21,20 +21,6 @@ struct LocalFree_ {
     void operator()(void* memory) const { LocalFree(memory); }
 };
 
-// The SID of the user who runs the program, copied into `user`.
-bool RunningUser(std::unique_ptr<char[]>& user)
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    user = std::make_unique<char[]>(size);
-    const bool read = size > 0 && GetTokenInformation(token, TokenUser, user.get(), size, &size);
-    CloseHandle(token);
-    return read;
-}
-
 // Refuses a file that is not a file on a disk (a pipe or a device would
 // block), whose owner is neither the user who runs the program nor the
 // Administrators, or whose access list lets anybody else read or change it

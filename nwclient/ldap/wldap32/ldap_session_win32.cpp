@@ -690,25 +690,28 @@ NWStatus LdapSession::SendSearch(Listing& listing)
             if (std::optional<NWStatus> again = SearchAgain(listing))
                 return *again;
         }
-        if (connection_ == listing.connection && job->result == LDAP_SERVER_DOWN)
+        if (connection_ == listing.connection
+            && (job->result == LDAP_SERVER_DOWN || !connection.certificateProblem.empty()))
             connection_ = nullptr;
-        // A TLS handshake that WLDAP32 left to the first operation ends there
-        // when the certificate is refused.
-        if (!connection.certificateProblem.empty()) {
-            if (connection_ == listing.connection)
-                connection_ = nullptr;
-            ReportProblem(settings_.url, SearchOf(listing.dn) + FailureWords(connection, job->result));
-            return kClientTransportFailure;
-        }
-        SearchOutcome outcome;
-        outcome.result = static_cast<int>(job->result);
-        return CheckSearchResult(settings_.url, listing.dn, outcome, [this, &connection](int code) {
-            return Words(*wldap32_, connection.ldap, static_cast<ULONG>(code));
-        });
+        return ListingFailed(listing, job->result);
     }
     listing.searching = true;
     listing.message = job->message;
     return kClientSuccess;
+}
+
+NWStatus LdapSession::ListingFailed(const Listing& listing, ULONG result)
+{
+    const WldapConnection& connection = *listing.connection;
+    if (!connection.certificateProblem.empty()) {
+        ReportProblem(settings_.url, SearchOf(listing.dn) + FailureWords(connection, result));
+        return kClientTransportFailure;
+    }
+    SearchOutcome outcome;
+    outcome.result = static_cast<int>(result);
+    return CheckSearchResult(settings_.url, listing.dn, outcome, [this, &connection](int code) {
+        return Words(*wldap32_, connection.ldap, static_cast<ULONG>(code));
+    });
 }
 
 NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type)
@@ -772,16 +775,7 @@ NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG
             if (connection_ == listing.connection)
                 connection_ = nullptr;
         }
-        WldapConnection& connection = *listing.connection;
-        if (!connection.certificateProblem.empty()) {
-            ReportProblem(settings_.url, SearchOf(listing.dn) + FailureWords(connection, error));
-            return kClientTransportFailure;
-        }
-        SearchOutcome outcome;
-        outcome.result = static_cast<int>(error);
-        return CheckSearchResult(settings_.url, listing.dn, outcome, [this, &connection](int code) {
-            return Words(*wldap32_, connection.ldap, static_cast<ULONG>(code));
-        });
+        return ListingFailed(listing, error);
     }
     listing.answered = true;
     return kClientSuccess;

@@ -75,6 +75,10 @@ private:
     // already, else what comes within the operation's bound. 0 or the status
     // after the line.
     NWStatus TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type);
+    // A listing's search that failed with `result`: the check's words where
+    // it refused the certificate (a TLS handshake that WLDAP32 left to the
+    // first operation ends there), else the result's; the status after the line.
+    NWStatus ListingFailed(const Listing& listing, ULONG result);
     // Where the listing was found without its connection before anything
     // came: the connection made again, once, and the search sent on it.
     // Nothing where it may not be.
