@@ -73,8 +73,9 @@ wait "$program")";
     ExpectRun(RunProcess(run), report + report, 0);
 }
 
-// A standard output that cannot be written (/dev/full) ends every form with
-// status 1 and one line on standard error; a list is left at its first
+// A standard output that cannot be written (/dev/full) or that was closed
+// (standard error too, or not) ends every form with status 1 and, where
+// standard error is open, one line there; a list is left at its first
 // object, the rest of it unread (what wc counts after the program).
 TEST_F(EndToEnd, StandardOutputThatCannotBeWritten)
 {
@@ -82,20 +83,42 @@ TEST_F(EndToEnd, StandardOutputThatCannotBeWritten)
     std::string names;
     while (names.size() < (std::size_t{1} << 20))
         names += ".CN=App1.OU=OU.O=O\n";
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{".App1.OU.O", "/T"},
-                                                      std::vector<std::string>{"-", "/T"},
-                                                      std::vector<std::string>{"*.OU=OU.O=O", "/T"},
-                                                      std::vector<std::string>{"/?"}}) {
-        SCOPED_TRACE(arguments.front());
-        ProcessRun run{{"bash", "-c", R"("$0" "$@" >/dev/full; status=$?; wc -c; exit $status)", KAVORINE_PROGRAM}};
-        run.command.insert(run.command.end(), arguments.begin(), arguments.end());
-        run.settings = {"NWHOST_TREE=" + tree};
-        run.standardInput = names;
-        const ProcessResult result = RunProcess(run);
-        EXPECT_EQ(result.standardError, "kavorine: standard output: No space left on device\n");
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_GT(std::stoul(result.standardOutput), names.size() - 65536) << "the list is left unread";
+    const struct {
+        const char* redirections;
+        const char* standardError;
+    } outputs[] = {
+        {">/dev/full", "kavorine: standard output: No space left on device\n"},
+        {">&-", "kavorine: standard output: Bad file descriptor\n"},
+        {">&- 2>&-", ""},
+    };
+    for (const auto& output : outputs) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{".App1.OU.O", "/T"},
+                                                          std::vector<std::string>{"-", "/T"},
+                                                          std::vector<std::string>{"*.OU=OU.O=O", "/T"},
+                                                          std::vector<std::string>{"**.O=O", "/T"},
+                                                          std::vector<std::string>{"/?"}}) {
+            SCOPED_TRACE(std::string(output.redirections) + " " + arguments.front());
+            ProcessRun run{{"bash", "-c",
+                            std::string(R"("$0" "$@" )") + output.redirections + "; status=$?; wc -c; exit $status",
+                            KAVORINE_PROGRAM}};
+            run.command.insert(run.command.end(), arguments.begin(), arguments.end());
+            run.settings = {"NWHOST_TREE=" + tree};
+            run.standardInput = names;
+            const ProcessResult result = RunProcess(run);
+            EXPECT_EQ(result.standardError, output.standardError);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_GT(std::stoul(result.standardOutput), names.size() - 65536) << "the list is left unread";
+        }
     }
+}
+
+// A standard input that was closed is a list that cannot be read, as a
+// folder is, never an empty list.
+TEST_F(EndToEnd, StandardInputThatWasClosed)
+{
+    ProcessRun run{{"bash", "-c", R"(exec "$0" "$@" <&-)", KAVORINE_PROGRAM, "-", "/T"}};
+    run.settings = {"NWHOST_TREE=" + WriteTree(kApp1)};
+    ExpectRun(RunProcess(run), "\nError! -- The list of names cannot be read.", 1);
 }
 
 // A reader that leaves after 100 bytes of a list whose report lines fill the

@@ -82,6 +82,39 @@ TEST_F(WineRun, NotesPassUntranslatedAtEverySize)
     ExpectNotesOfEverySize();
 }
 
+// A standard output that is not there, closed on this machine's side or
+// given by a Windows parent as no handle, an invalid one or one that names
+// nothing, is a write error in every form: status 1 and, where standard
+// error is open, its line.
+TEST_F(WineRun, StandardOutputThatIsNotThere)
+{
+    const std::string tree = WriteTree(kApp1);
+    const std::string badOutput = WindowsLines("kavorine: standard output: Bad file descriptor\n");
+    const std::vector<std::string> object = {".App1.OU.O", "/T"};
+    const struct {
+        const char* redirections;
+        std::vector<std::string> arguments;
+        std::string standardError;
+    } closed[] = {
+        {">&-", object, badOutput},
+        {">&-", {"-", "/T"}, badOutput},
+        {">&-", {"**.O=O", "/T"}, badOutput},
+        {">&- 2>&-", object, ""},
+    };
+    for (const auto& run : closed) {
+        SCOPED_TRACE(std::string(run.redirections) + " " + run.arguments.front());
+        ExpectRun(RunUnderWineRedirected(run.redirections, kProgram, run.arguments, Directory().string(), tree,
+                                         ".CN=App1.OU=OU.O=O\n"),
+                  "", 1, run.standardError);
+    }
+    for (const char* handle : {"none", "invalid", "unnamed"}) {
+        SCOPED_TRACE(handle);
+        ExpectRun(RunUnderWine(KAVORINE_WINDOWS_BUILD_DIR "/test-programs/STDHAND.EXE",
+                               {handle, WindowsPath(kProgram), ".App1.OU.O", "/T"}, Directory().string(), tree),
+                  "", 1, badOutput);
+    }
+}
+
 // A tree file that cannot be read fails the client's initialisation.
 TEST_F(WineRun, TreeFileThatCannotBeParsed)
 {
