@@ -4,6 +4,8 @@
 // run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -265,6 +267,7 @@ TEST_F(EndToEnd, BrokenTreeFiles)
          "object \".CN=App1.O=O\": attribute \"App:Colour\" is not an application attribute"},
         {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": \"3\"}}}",
          "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes whole numbers"},
+        {std::string("{\"objects\": {}}\0", 16), "not a JSON text: it holds a zero byte"},
     };
     for (const Case& broken : cases) {
         SCOPED_TRACE(broken.problem);
@@ -274,19 +277,32 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         EXPECT_EQ(result.standardError, "NetWare host client: tree file " + path + ": " + broken.problem + "\n");
         EXPECT_EQ(result.exitStatus, 1);
     }
-    // A device that never ends: the limit stands for the machine's memory.
-    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
-    const ProcessResult endless = RunKavorine({"/?"}, "/dev/zero", limit);
-    EXPECT_EQ(endless.standardOutput, "\nNWCallsInit returned FFFFFFFF");
-    EXPECT_EQ(endless.standardError,
-              "NetWare host client: tree file /dev/zero: not a JSON text: it holds a zero byte\n");
-    EXPECT_EQ(endless.exitStatus, 1);
+    // Files that are not regular files are refused before anything is read
+    // from them or waits on them: a FIFO that no one writes would hold the
+    // run for ever (the run is killed after 30 s), a device such as
+    // /dev/zero would never end (the limit stands for the machine's memory).
+    const std::string fifo = (Directory() / "tree.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string missing = ::testing::TempDir() + "kavorine-no-such-tree.json";
-    const ProcessResult result = Run({"/?"}, missing);
-    EXPECT_EQ(result.standardOutput, "\nNWCallsInit returned FFFFFFFF");
-    EXPECT_EQ(result.standardError,
-              "NetWare host client: tree file " + missing + ": cannot open: No such file or directory\n");
-    EXPECT_EQ(result.exitStatus, 1);
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
+    const struct {
+        std::string path;
+        std::string problem;
+    } files[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {Directory().string(), "not a regular file"},
+        {missing, "cannot open: No such file or directory"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        ProcessRun run{{KAVORINE_PROGRAM, "/?"}};
+        run.settings = {"NWHOST_TREE=" + file.path};
+        run.addressSpaceLimit = limit;
+        run.secondsAllowed = 30;
+        ExpectRun(RunProcess(run), "\nNWCallsInit returned FFFFFFFF", 1,
+                  "NetWare host client: tree file " + file.path + ": " + file.problem + "\n");
+    }
 }
 
 // A setting that names no tree is refused before anything is opened, in a

@@ -4,6 +4,8 @@
 // end-to-end tests run here through WindowsLines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -115,7 +117,8 @@ TEST_F(WineRun, StandardOutputThatIsNotThere)
     }
 }
 
-// A tree file that cannot be read fails the client's initialisation.
+// A tree file that cannot be read, or that is not a regular file, fails the
+// client's initialisation.
 TEST_F(WineRun, TreeFileThatCannotBeParsed)
 {
     const std::string path = (Directory() / "broken.json").string();
@@ -124,6 +127,11 @@ TEST_F(WineRun, TreeFileThatCannotBeParsed)
     EXPECT_EQ(result.standardOutput, WindowsLines("\nNWCallsInit returned FFFFFFFF"));
     EXPECT_NE(result.standardError.find("broken.json"), std::string::npos) << result.standardError;
     EXPECT_EQ(result.exitStatus, 1);
+    // A FIFO, which Wine gives as a pipe, is refused before it is read.
+    const std::string fifo = (Directory() / "tree.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ExpectRun(Run({".App1.OU.O", "/G"}, fifo), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+              WindowsLines("NetWare host client: tree file " + WindowsPath(fifo) + ": not a regular file\n"));
 }
 
 }  // namespace
