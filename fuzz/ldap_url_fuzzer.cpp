@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(std::string_view(url).starts_with(settings.serverUri), "a server part that is not the URL's own");
     Require(settings.serverUri.find_first_of("?/", settings.serverUri.find("://") + 3) == std::string::npos,
             "a server part that reaches into the path");
+    Require(settings.serverUri.find('@') == std::string::npos, "a server part with a user's name before '@'");
     Require(settings.baseDn.empty() || IsDn(settings.baseDn), "a base DN that the LDAP library cannot read");
     Require(settings.bindDn.empty() && settings.password.text().empty(), "credentials without the settings");
     const std::string scheme = url.substr(0, url.find(':'));

@@ -550,6 +550,16 @@ TEST_F(Settings, UrlsThatAreRefused)
         {"ldaps://962CB%7x0.0.1/", "tree ldaps://962CB%7x0.0.1/: the server's name is not well-formed"},
         {"ldap://%zz/", "tree ldap://%zz/: the server's name is not well-formed"},
         {"ldap://:389/", "tree ldap://:389/: the server's name is not well-formed"},
+        // User information, which the LDAP library would take for part of
+        // the host's name, never shown.
+        {"ldap://user@host/", "tree ldap://...@host/: an LDAP tree URL names no user or password (NAME@ or "
+                              "NAME:PASSWORD@); NWHOST_USER names the user"},
+        {"ldaps://u:secret@host:636/o=Acme", "tree ldaps://...@host:636/o=Acme: an LDAP tree URL names no user or "
+                                             "password (NAME@ or NAME:PASSWORD@); NWHOST_USER names the user"},
+        {"LDAP://u:p@ss@host/", "tree LDAP://...@host/: an LDAP tree URL names no user or password (NAME@ or "
+                                "NAME:PASSWORD@); NWHOST_USER names the user"},
+        {"ldap://@host/", "tree ldap://...@host/: an LDAP tree URL names no user or password (NAME@ or "
+                          "NAME:PASSWORD@); NWHOST_USER names the user"},
     };
     for (const auto& [url, expected] : cases) {
         LdapSettings settings;

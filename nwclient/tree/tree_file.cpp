@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "nwclient/regular_file.h"
 #include "nwclient/state/client_state.h"
 
 namespace {
@@ -184,11 +185,9 @@ bool ParseTree(std::string_view text, Tree& tree, std::string& problem)
 
 bool ReadTreeFile(const char* path, Tree& tree, std::string& problem)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        problem = std::string("cannot open: ") + std::strerror(errno);
+    std::FILE* file = OpenRegularFileStream(path, problem);
+    if (file == nullptr)
         return false;
-    }
     std::string text;
     char chunk[65536];
     std::size_t got = 0;

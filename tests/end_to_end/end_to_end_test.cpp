@@ -4,6 +4,8 @@
 // run here as the program prints them; the other runs are this suite's own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -73,8 +75,9 @@ wait "$program")";
     ExpectRun(RunProcess(run), report + report, 0);
 }
 
-// A standard output that cannot be written (/dev/full) ends every form with
-// status 1 and one line on standard error; a list is left at its first
+// A standard output that cannot be written (/dev/full) or that was closed
+// (standard error too, or not) ends every form with status 1 and, where
+// standard error is open, one line there; a list is left at its first
 // object, the rest of it unread (what wc counts after the program).
 TEST_F(EndToEnd, StandardOutputThatCannotBeWritten)
 {
@@ -82,20 +85,42 @@ TEST_F(EndToEnd, StandardOutputThatCannotBeWritten)
     std::string names;
     while (names.size() < (std::size_t{1} << 20))
         names += ".CN=App1.OU=OU.O=O\n";
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{".App1.OU.O", "/T"},
-                                                      std::vector<std::string>{"-", "/T"},
-                                                      std::vector<std::string>{"*.OU=OU.O=O", "/T"},
-                                                      std::vector<std::string>{"/?"}}) {
-        SCOPED_TRACE(arguments.front());
-        ProcessRun run{{"bash", "-c", R"("$0" "$@" >/dev/full; status=$?; wc -c; exit $status)", KAVORINE_PROGRAM}};
-        run.command.insert(run.command.end(), arguments.begin(), arguments.end());
-        run.settings = {"NWHOST_TREE=" + tree};
-        run.standardInput = names;
-        const ProcessResult result = RunProcess(run);
-        EXPECT_EQ(result.standardError, "kavorine: standard output: No space left on device\n");
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_GT(std::stoul(result.standardOutput), names.size() - 65536) << "the list is left unread";
+    const struct {
+        const char* redirections;
+        const char* standardError;
+    } outputs[] = {
+        {">/dev/full", "kavorine: standard output: No space left on device\n"},
+        {">&-", "kavorine: standard output: Bad file descriptor\n"},
+        {">&- 2>&-", ""},
+    };
+    for (const auto& output : outputs) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{".App1.OU.O", "/T"},
+                                                          std::vector<std::string>{"-", "/T"},
+                                                          std::vector<std::string>{"*.OU=OU.O=O", "/T"},
+                                                          std::vector<std::string>{"**.O=O", "/T"},
+                                                          std::vector<std::string>{"/?"}}) {
+            SCOPED_TRACE(std::string(output.redirections) + " " + arguments.front());
+            ProcessRun run{{"bash", "-c",
+                            std::string(R"("$0" "$@" )") + output.redirections + "; status=$?; wc -c; exit $status",
+                            KAVORINE_PROGRAM}};
+            run.command.insert(run.command.end(), arguments.begin(), arguments.end());
+            run.settings = {"NWHOST_TREE=" + tree};
+            run.standardInput = names;
+            const ProcessResult result = RunProcess(run);
+            EXPECT_EQ(result.standardError, output.standardError);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_GT(std::stoul(result.standardOutput), names.size() - 65536) << "the list is left unread";
+        }
     }
+}
+
+// A standard input that was closed is a list that cannot be read, as a
+// folder is, never an empty list.
+TEST_F(EndToEnd, StandardInputThatWasClosed)
+{
+    ProcessRun run{{"bash", "-c", R"(exec "$0" "$@" <&-)", KAVORINE_PROGRAM, "-", "/T"}};
+    run.settings = {"NWHOST_TREE=" + WriteTree(kApp1)};
+    ExpectRun(RunProcess(run), "\nError! -- The list of names cannot be read.", 1);
 }
 
 // A reader that leaves after 100 bytes of a list whose report lines fill the
@@ -242,6 +267,7 @@ TEST_F(EndToEnd, BrokenTreeFiles)
          "object \".CN=App1.O=O\": attribute \"App:Colour\" is not an application attribute"},
         {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": \"3\"}}}",
          "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes whole numbers"},
+        {std::string("{\"objects\": {}}\0", 16), "not a JSON text: it holds a zero byte"},
     };
     for (const Case& broken : cases) {
         SCOPED_TRACE(broken.problem);
@@ -251,19 +277,32 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         EXPECT_EQ(result.standardError, "NetWare host client: tree file " + path + ": " + broken.problem + "\n");
         EXPECT_EQ(result.exitStatus, 1);
     }
-    // A device that never ends: the limit stands for the machine's memory.
-    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
-    const ProcessResult endless = RunKavorine({"/?"}, "/dev/zero", limit);
-    EXPECT_EQ(endless.standardOutput, "\nNWCallsInit returned FFFFFFFF");
-    EXPECT_EQ(endless.standardError,
-              "NetWare host client: tree file /dev/zero: not a JSON text: it holds a zero byte\n");
-    EXPECT_EQ(endless.exitStatus, 1);
+    // Files that are not regular files are refused before anything is read
+    // from them or waits on them: a FIFO that no one writes would hold the
+    // run for ever (the run is killed after 30 s), a device such as
+    // /dev/zero would never end (the limit stands for the machine's memory).
+    const std::string fifo = (Directory() / "tree.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string missing = ::testing::TempDir() + "kavorine-no-such-tree.json";
-    const ProcessResult result = Run({"/?"}, missing);
-    EXPECT_EQ(result.standardOutput, "\nNWCallsInit returned FFFFFFFF");
-    EXPECT_EQ(result.standardError,
-              "NetWare host client: tree file " + missing + ": cannot open: No such file or directory\n");
-    EXPECT_EQ(result.exitStatus, 1);
+    const std::optional<rlim_t> limit = KAVORINE_SANITIZED ? std::nullopt : std::optional<rlim_t>(rlim_t{1} << 30);
+    const struct {
+        std::string path;
+        std::string problem;
+    } files[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {Directory().string(), "not a regular file"},
+        {missing, "cannot open: No such file or directory"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        ProcessRun run{{KAVORINE_PROGRAM, "/?"}};
+        run.settings = {"NWHOST_TREE=" + file.path};
+        run.addressSpaceLimit = limit;
+        run.secondsAllowed = 30;
+        ExpectRun(RunProcess(run), "\nNWCallsInit returned FFFFFFFF", 1,
+                  "NetWare host client: tree file " + file.path + ": " + file.problem + "\n");
+    }
 }
 
 // A setting that names no tree is refused before anything is opened, in a

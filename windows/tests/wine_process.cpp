@@ -50,14 +50,18 @@ void SetLaneSettings(ProcessRun& run)
 }
 
 // `producer`, where given, is a shell command whose output the program
-// reads as its standard input.
+// reads as its standard input; `redirections`, where given, a shell's
+// redirections of the program's descriptors.
 ProcessRun WineRun(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& directory, const std::optional<std::string>& producer = std::nullopt)
+                   const std::string& directory, const std::optional<std::string>& producer = std::nullopt,
+                   const std::optional<std::string>& redirections = std::nullopt)
 {
     std::vector<std::string> command = {"wine", program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     if (producer)
         command.insert(command.begin(), {"sh", "-c", *producer + " | exec \"$0\" \"$@\""});
+    if (redirections)
+        command.insert(command.begin(), {"sh", "-c", "exec \"$0\" \"$@\" " + *redirections});
     ProcessRun run = LaneRun(command, directory);
     SetLaneSettings(run);
     return run;
@@ -84,18 +88,31 @@ ProcessResult RunWithSettings(ProcessRun run, const std::vector<std::string>& se
     return RunProcess(run);
 }
 
+// The run against nwclient's tree file `treeFile`, or its sample tree.
+ProcessResult RunAgainstTree(ProcessRun run, const std::optional<std::string>& treeFile,
+                             const std::optional<std::string>& input)
+{
+    run.notInherited.emplace_back("NWHOST_TREE");
+    if (treeFile)
+        run.settings.push_back("NWHOST_TREE=" + WindowsPath(*treeFile));
+    run.standardInput = input;
+    return RunProcess(run);
+}
+
 }  // namespace
 
 ProcessResult RunUnderWine(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& directory, const std::optional<std::string>& treeFile,
                            const std::optional<std::string>& input)
 {
-    ProcessRun run = WineRun(program, arguments, directory);
-    run.notInherited.emplace_back("NWHOST_TREE");
-    if (treeFile)
-        run.settings.push_back("NWHOST_TREE=" + WindowsPath(*treeFile));
-    run.standardInput = input;
-    return RunProcess(run);
+    return RunAgainstTree(WineRun(program, arguments, directory), treeFile, input);
+}
+
+ProcessResult RunUnderWineRedirected(const std::string& redirections, const std::string& program,
+                                     const std::vector<std::string>& arguments, const std::string& directory,
+                                     const std::string& treeFile, const std::optional<std::string>& input)
+{
+    return RunAgainstTree(WineRun(program, arguments, directory, std::nullopt, redirections), treeFile, input);
 }
 
 ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,

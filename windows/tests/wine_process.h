@@ -22,6 +22,12 @@ ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std
                                const std::string& directory, const std::vector<std::string>& settings,
                                int secondsAllowed, const std::optional<std::string>& input = std::nullopt);
 
+// The program run as RunUnderWine runs it, by a shell that applies these
+// redirections (">&-") to the descriptors that Wine and the program get.
+ProcessResult RunUnderWineRedirected(const std::string& redirections, const std::string& program,
+                                     const std::vector<std::string>& arguments, const std::string& directory,
+                                     const std::string& treeFile, const std::optional<std::string>& input);
+
 // The prefix of the tests' Wine lane, whose server runs for the whole test run.
 const std::string& WinePrefix();
 

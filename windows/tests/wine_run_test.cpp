@@ -4,6 +4,8 @@
 // end-to-end tests run here through WindowsLines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,7 +84,41 @@ TEST_F(WineRun, NotesPassUntranslatedAtEverySize)
     ExpectNotesOfEverySize();
 }
 
-// A tree file that cannot be read fails the client's initialisation.
+// A standard output that is not there, closed on this machine's side or
+// given by a Windows parent as no handle, an invalid one or one that names
+// nothing, is a write error in every form: status 1 and, where standard
+// error is open, its line.
+TEST_F(WineRun, StandardOutputThatIsNotThere)
+{
+    const std::string tree = WriteTree(kApp1);
+    const std::string badOutput = WindowsLines("kavorine: standard output: Bad file descriptor\n");
+    const std::vector<std::string> object = {".App1.OU.O", "/T"};
+    const struct {
+        const char* redirections;
+        std::vector<std::string> arguments;
+        std::string standardError;
+    } closed[] = {
+        {">&-", object, badOutput},
+        {">&-", {"-", "/T"}, badOutput},
+        {">&-", {"**.O=O", "/T"}, badOutput},
+        {">&- 2>&-", object, ""},
+    };
+    for (const auto& run : closed) {
+        SCOPED_TRACE(std::string(run.redirections) + " " + run.arguments.front());
+        ExpectRun(RunUnderWineRedirected(run.redirections, kProgram, run.arguments, Directory().string(), tree,
+                                         ".CN=App1.OU=OU.O=O\n"),
+                  "", 1, run.standardError);
+    }
+    for (const char* handle : {"none", "invalid", "unnamed"}) {
+        SCOPED_TRACE(handle);
+        ExpectRun(RunUnderWine(KAVORINE_WINDOWS_BUILD_DIR "/test-programs/STDHAND.EXE",
+                               {handle, WindowsPath(kProgram), ".App1.OU.O", "/T"}, Directory().string(), tree),
+                  "", 1, badOutput);
+    }
+}
+
+// A tree file that cannot be read, or that is not a regular file, fails the
+// client's initialisation.
 TEST_F(WineRun, TreeFileThatCannotBeParsed)
 {
     const std::string path = (Directory() / "broken.json").string();
@@ -91,6 +127,11 @@ TEST_F(WineRun, TreeFileThatCannotBeParsed)
     EXPECT_EQ(result.standardOutput, WindowsLines("\nNWCallsInit returned FFFFFFFF"));
     EXPECT_NE(result.standardError.find("broken.json"), std::string::npos) << result.standardError;
     EXPECT_EQ(result.exitStatus, 1);
+    // A FIFO, which Wine gives as a pipe, is refused before it is read.
+    const std::string fifo = (Directory() / "tree.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ExpectRun(Run({".App1.OU.O", "/G"}, fifo), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+              WindowsLines("NetWare host client: tree file " + WindowsPath(fifo) + ": not a regular file\n"));
 }
 
 }  // namespace

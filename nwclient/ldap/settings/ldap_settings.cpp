@@ -37,6 +37,20 @@ bool ReadPort(std::string_view server, unsigned& port)
 bool ReadUrl(const char* url, LdapSettings& settings, std::string& problem)
 {
     const std::string where = std::string("tree ") + url + ": ";
+    // A user's name (and a password) before '@' in the server part would be
+    // taken by the LDAP library for part of the server's name. The line
+    // shows the URL without them.
+    if (IsLdapUrl(url)) {
+        const std::string_view text(url);
+        const std::size_t serverStart = text.find("://") + 3;
+        const std::size_t at = text.substr(0, text.find_first_of("/?", serverStart)).rfind('@');
+        if (at != std::string_view::npos && at >= serverStart) {
+            problem = "tree " + std::string(text.substr(0, serverStart)) + "..." + std::string(text.substr(at))
+                      + ": an LDAP tree URL names no user or password (NAME@ or NAME:PASSWORD@); "
+                      + kUserSetting + " names the user";
+            return false;
+        }
+    }
     const std::optional<LdapUrl> description = IsLdapUrl(url) ? ReadLdapUrl(url) : std::nullopt;
     if (!description) {
         problem = where + "not a well-formed LDAP URL";

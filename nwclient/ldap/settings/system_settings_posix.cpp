@@ -13,6 +13,7 @@
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/settings/library_configuration.h"
 #include "nwclient/ldap/libldap/sasl_library.h"
+#include "nwclient/regular_file.h"
 #include "nwclient/ldap/settings/system_settings.h"
 
 namespace {
@@ -89,11 +90,9 @@ bool ChooseServers(LdapSettings& settings, std::string& problem)
 
 int OpenPrivateFile(const char* path, const std::string& where, std::string& problem)
 {
-    // Opening a FIFO or a device waits for nothing with O_NONBLOCK; what was
-    // opened is checked before anything is read from it.
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int descriptor = OpenRegularFile(path, problem);
     if (descriptor == -1) {
-        problem = where + "cannot open: " + strerror(errno);
+        problem = where + problem;
         return -1;
     }
     struct stat status {};

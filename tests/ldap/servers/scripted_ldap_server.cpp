@@ -48,10 +48,18 @@ public:
         return result == GNUTLS_E_SUCCESS;
     }
 
+    // The next message; none once the client has closed, or after bytes
+    // that are no LDAP message, which NoLdapMessage then tells.
     std::optional<LdapRequest> ReadMessage()
     {
-        return ReadLdapRequest([this](char* into, std::size_t size) { return Read(into, size); });
+        taken_ = 0;
+        std::optional<LdapRequest> message =
+            ReadLdapRequest([this](char* into, std::size_t size) { return Read(into, size); });
+        noLdapMessage_ = !message && taken_ > 0;
+        return message;
     }
+
+    bool NoLdapMessage() const { return noLdapMessage_; }
 
     bool Write(const std::string& bytes)
     {
@@ -82,10 +90,12 @@ private:
         for (std::size_t done = 0; done < size;) {
             const ssize_t got = session_ != nullptr ? gnutls_record_recv(session_, into + done, size - done)
                                                     : read(socket_, into + done, size - done);
-            if (got > 0)
+            if (got > 0) {
                 done += static_cast<std::size_t>(got);
-            else if (got == 0 || !Interrupted(got))
+                taken_ += static_cast<std::size_t>(got);
+            } else if (got == 0 || !Interrupted(got)) {
                 return false;
+            }
         }
         return true;
     }
@@ -98,9 +108,23 @@ private:
     }
 
     int socket_;
+    std::size_t taken_ = 0;  // bytes of the message being read
+    bool noLdapMessage_ = false;
     gnutls_certificate_credentials_t credentials_ = nullptr;
     gnutls_session_t session_ = nullptr;
 };
+
+// The next message of the connection, its operation kept; none at its end,
+// after noting bytes that were no LDAP message.
+std::optional<LdapRequest> TakeMessage(Channel& channel, std::vector<int>& received)
+{
+    std::optional<LdapRequest> message = channel.ReadMessage();
+    if (message)
+        received.push_back(message->operation);
+    else if (channel.NoLdapMessage())
+        received.push_back(kNoLdapMessage);
+    return message;
+}
 
 }  // namespace
 
@@ -199,10 +223,9 @@ void ScriptedLdapServer::Serve()
     for (const ScriptStep& step : script_) {
         switch (step.kind) {
         case ScriptStep::Kind::Answer: {
-            const std::optional<LdapRequest> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
             if (!message)
                 return;
-            received_.push_back(message->operation);
             for (std::size_t index = 0; index < step.streamed; ++index) {
                 if (!channel.Write(LdapMessage(message->id, step.stream(index))))
                     return;
@@ -214,10 +237,9 @@ void ScriptedLdapServer::Serve()
             break;
         }
         case ScriptStep::Kind::AnswerBytes: {
-            const std::optional<LdapRequest> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
             if (!message)
                 return;
-            received_.push_back(message->operation);
             for (const std::string& bytes : step.answers) {
                 if (!channel.Write(bytes))
                     return;
@@ -237,10 +259,9 @@ void ScriptedLdapServer::Serve()
             channel.DrainUntilEnd();
             return;
         case ScriptStep::Kind::AnswerClaiming: {
-            const std::optional<LdapRequest> message = channel.ReadMessage();
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
             if (!message)
                 return;
-            received_.push_back(message->operation);
             // A SEQUENCE whose length takes four bytes, and the message's ID.
             std::string start = "\x30\x84";
             for (int shift = 24; shift >= 0; shift -= 8)
@@ -251,6 +272,6 @@ void ScriptedLdapServer::Serve()
         }
         }
     }
-    while (const std::optional<LdapRequest> message = channel.ReadMessage())
-        received_.push_back(message->operation);
+    while (TakeMessage(channel, received_)) {
+    }
 }

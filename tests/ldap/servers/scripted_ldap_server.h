@@ -3,8 +3,9 @@
 // after the bind, a silent TLS handshake, forged diagnostic messages. It
 // listens on a port of 127.0.0.1 that the kernel gives, takes one connection,
 // answers it from a script and keeps the operation of each LDAP message it
-// took, so that a test can tell, say, that no bind reached it. It serves in a
-// thread of its own from construction on.
+// took, so that a test can tell, say, that no bind reached it, or that bytes
+// that are no LDAP message reached it. It serves in a thread of its own from
+// construction on.
 #pragma once
 
 #include <chrono>
@@ -58,6 +59,10 @@ struct ServerIdentity {
     std::string keyFile;
 };
 
+// In ReceivedOperations, in place of a tag: bytes that were no LDAP message
+// (after which the server takes nothing more).
+inline constexpr int kNoLdapMessage = -1;
+
 class ScriptedLdapServer {
 public:
     // After the script, the server takes the client's messages until it closes.
@@ -71,7 +76,8 @@ public:
 
     // Once the client has gone (its process has ended): the tag of each LDAP
     // message's protocol operation that the server took, in order
-    // (kBindRequest, ...). The server takes no connection after this.
+    // (kBindRequest, ..., or kNoLdapMessage). The server takes no connection
+    // after this.
     std::vector<int> ReceivedOperations();
 
 private:
