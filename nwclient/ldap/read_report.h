@@ -146,9 +146,12 @@ struct ListingRequest {
     std::vector<std::string> names;  // the attributes' LDAP names
     ListedDns listed;
     ListingMeasure measure;
-    std::string askedCookie;            // that the page that comes was asked for with
-    std::size_t listedBeforePage = 0;   // entries listed before that page
-    std::size_t emptyPagesInARow = 0;   // that asked for another page
+    // The page that comes: the cookie it was asked for with, and the
+    // entries listed before it (a subtree's own container is not listed, so
+    // a page that brings that entry alone brings none).
+    std::string askedCookie;
+    std::size_t listedBeforePage = 0;
+    std::size_t emptyPagesInARow = 0;  // pages without an entry that asked for another
 
     // Asks for the objects of the container with that DN (of its subtree),
     // with the values of these attributes.

@@ -829,7 +829,8 @@ NWStatus LdapSession::NextEntry(Listing& listing, LDAPMessage*& entry, bool& end
             outcome.referredUrls = ReferredUrls(*wldap32_, ldap, message);
         // A result without the paged results control is the last page (a
         // server that does not page: the whole listing), and so is one whose
-        // control holds no value, as over libldap.
+        // control holds no value, as over libldap (Wine 8's reader of the
+        // control reads through a null pointer on such a value).
         const PageControl control = ReadPageControl(ldap, given, listing.cookie);
         if (given != nullptr)
             wldap32_->ldap_controls_freeW(given);
