@@ -176,6 +176,38 @@ void ListingRequest::Ask(const std::string& containerDn, bool ofSubtree, std::sp
     names = LdapAttributeNames(asked);
 }
 
+void ListingRequest::AskedPage(std::string_view cookie)
+{
+    askedCookie.assign(cookie);
+    listedBeforePage = listed.Count();
+}
+
+NWStatus ListingRequest::PageEnded(const std::string& url, PageControl control, std::string_view cookie)
+{
+    // Taken for the last page, a control that cannot be read would end a
+    // listing that may not be whole as if it were.
+    if (control == PageControl::Unreadable) {
+        ReportProblem(url, SearchOf(dn) + "the server's paged results control cannot be read");
+        return kClientRemoteFailure;
+    }
+    if (control == PageControl::Absent || cookie.empty() || listed.Count() > listedBeforePage) {
+        emptyPagesInARow = 0;
+        return kClientSuccess;
+    }
+    // The same page asked for again would be answered the same way.
+    if (cookie == askedCookie) {
+        ReportProblem(url, SearchOf(dn) + "the server gave a page without an entry and the cookie that it was "
+                                          "asked for with");
+        return kClientRemoteFailure;
+    }
+    if (++emptyPagesInARow > kEmptyPagesBound) {
+        ReportProblem(url, SearchOf(dn) + "the listing gives more than " + std::to_string(kEmptyPagesBound)
+                               + " pages in a row without an entry, more than this client takes");
+        return kClientRemoteFailure;
+    }
+    return kClientSuccess;
+}
+
 NWStatus ListingTooLarge(const std::string& url, const std::string& containerDn)
 {
     ReportProblem(url, SearchOf(containerDn) + "the listing gives more than 1,048,576 entries, more than this "

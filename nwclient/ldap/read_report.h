@@ -63,6 +63,8 @@ class ListedDns {
 public:
     // False when the listing gave a DN that SameDn finds the same before.
     bool Take(const DistinguishedName& dn);
+    // How many DNs it holds.
+    std::size_t Count() const { return held_; }
 
 private:
     bool Place(std::uint64_t fingerprint);
@@ -120,6 +122,20 @@ private:
     std::size_t taken_ = 0;
 };
 
+// The most pages in a row that bring no entry and yet ask for another, which
+// a listing follows. A server may end a page on a bound of its own (of time,
+// of entries looked at) before any entry of a sparse filter has matched, a
+// few times over; one that sends more than 16 such pages in a row is taken
+// to make no headway, and the page past them ends the listing.
+inline constexpr std::size_t kEmptyPagesBound = 16;
+
+// What the result of a listing's page holds of the paged results control.
+enum class PageControl {
+    Absent,      // no control, or one without a value: the last page
+    Unreadable,  // a value that does not read as the control's
+    Read,        // its cookie read: the last page where it is empty
+};
+
 // What a listing asks for and what it has given so far, the same over
 // either LDAP library; each session's listing adds what it keeps of its own.
 struct ListingRequest {
@@ -130,10 +146,27 @@ struct ListingRequest {
     std::vector<std::string> names;  // the attributes' LDAP names
     ListedDns listed;
     ListingMeasure measure;
+    // The page that comes: the cookie it was asked for with, and the
+    // entries listed before it (a subtree's own container is not listed, so
+    // a page that brings that entry alone brings none).
+    std::string askedCookie;
+    std::size_t listedBeforePage = 0;
+    std::size_t emptyPagesInARow = 0;  // pages without an entry that asked for another
 
     // Asks for the objects of the container with that DN (of its subtree),
     // with the values of these attributes.
     void Ask(const std::string& containerDn, bool ofSubtree, std::span<const std::size_t> asked);
+
+    // The next page is asked for with this cookie (empty for the first).
+    void AskedPage(std::string_view cookie);
+    // The page's result came with the control so, and this cookie where it
+    // was read: 0 when the listing goes on with the next page or, where the
+    // cookie is empty or there is no control, ends whole. Else the status
+    // after the line that says why: a control that cannot be read (what
+    // follows, if anything, is not known), a page without an entry that
+    // gives back the cookie it was asked for with, or the page past
+    // kEmptyPagesBound in a row without an entry.
+    NWStatus PageEnded(const std::string& url, PageControl control, std::string_view cookie);
 };
 
 // The line of a listing that gives more than its bound; its status.

@@ -437,6 +437,26 @@ TEST_F(LdapListingStandIn, APageControlWithoutItsValueEndsTheListing)
     EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
 }
 
+// A paged listing whose paged results control cannot be read, or whose pages
+// make no headway, ends the run after the objects before it with -635 and the
+// line that says why, asking for no page more; pages without an entry, up to
+// their bound in a row, are followed to the entries after them.
+TEST_F(LdapListing, PagesThatMakeNoHeadwayEndTheListing)
+{
+    for (const StandInPagedListing& listing : StandInPagedListings()) {
+        SCOPED_TRACE(listing.what);
+        ScriptedLdapServer server(listing.script);
+        LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, server.Url()};
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()), listing.report, listing.status,
+                  listing.words.empty() ? "" : ClientErrorLine(server.Url(), listing.words));
+        std::vector<int> received(listing.searches, kSearchRequest);
+        received.push_back(kUnbindRequest);
+        EXPECT_EQ(server.ReceivedOperations(), received);
+    }
+}
+
 // The most memory that the process has held so far.
 std::size_t PeakMemory()
 {

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "nwclient/ldap/read_report.h"
+#include "tests/doubles/ldap_answers.h"
+
 extern char** environ;
 
 const std::vector<std::string> kBoundArguments = {".CN=WordPro.OU=Apps.O=Acme", "/T", "/W"};
@@ -41,6 +44,54 @@ const ContainerPastTheSizeLimit& LargeContainer()
 const char* const kSizeLimitOf500 = "dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
                                     "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n";
 const char* const kSearchOfTheLargeContainer = " SRCH base=\"ou=Apps,o=Acme\"";
+
+std::vector<StandInPagedListing> StandInPagedListings()
+{
+    const auto entry = [](const std::string& name) {
+        return SearchResultEntry("cn=" + name + ",ou=Apps,o=Acme", {{"appCaption", {name}}});
+    };
+    const std::string good = entry("Good");
+    const std::string mail = entry("Mail");
+    const std::string reported = "\n.CN=Good.OU=Apps.O=Acme,Title,Good\n.CN=Mail.OU=Apps.O=Acme,Title,Mail";
+    const std::string ended = "\nError! *.OU=Apps.O=Acme- ListContainer returned -635.";
+    const std::string searchOfApps = "search of ou=Apps,o=Acme: ";
+    const std::string pagedResults = "1.2.840.113556.1.4.319";
+    const std::string done = SearchResultDone(kResultSuccess);
+    // A page of these entries whose result gives the cookie for the next.
+    const auto page = [&](std::vector<std::string> entries, const std::string& cookie) {
+        entries.push_back(done);
+        return AnswerWithControls(std::move(entries), Control(pagedResults, false, PagedResultsValue(0, cookie)));
+    };
+    // That many pages without an entry, each with a cookie of its own.
+    const auto emptyPages = [&](std::vector<ScriptStep>& script, std::size_t count, const std::string& prefix) {
+        for (std::size_t index = 0; index < count; ++index)
+            script.push_back(page({}, prefix + std::to_string(index)));
+    };
+
+    std::vector<ScriptStep> sparse;
+    emptyPages(sparse, kEmptyPagesBound, "a");
+    sparse.push_back(page({good}, "b"));
+    emptyPages(sparse, kEmptyPagesBound, "c");
+    sparse.push_back(page({mail}, ""));
+    std::vector<ScriptStep> endless = {page({good, mail}, "a")};
+    emptyPages(endless, kEmptyPagesBound + 1, "b");
+    return {
+        {"a paged results control whose value is no BER sequence, after two entries",
+         {AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::string("\x04\x03" "abc")))},
+         reported + ended, 1, searchOfApps + "the server's paged results control cannot be read", 1},
+        {"a paged results control without its value: the last page",
+         {AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::nullopt))}, reported, 0, "", 1},
+        {"a page without an entry and the cookie that it was asked for with",
+         {page({good, mail}, "again"), page({}, "again")}, reported + ended, 1,
+         searchOfApps + "the server gave a page without an entry and the cookie that it was asked for with", 2},
+        {"as many pages in a row without an entry as the bound allows, twice",
+         sparse, reported, 0, "", 2 * kEmptyPagesBound + 2},
+        {"one page more than the bound in a row without an entry", endless, reported + ended, 1,
+         searchOfApps + "the listing gives more than 16 pages in a row without an entry, more than this client "
+                        "takes",
+         kEmptyPagesBound + 2},
+    };
+}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/ldap/servers/private_slapd.h"
+#include "tests/ldap/servers/scripted_ldap_server.h"
 #include "tests/support/program_test.h"
 
 // The word processor of the sample tree with its Title and the Working
@@ -40,6 +41,20 @@ const ContainerPastTheSizeLimit& LargeContainer();
 extern const char* const kSizeLimitOf500;
 // What the server's log holds for each search of the container: one a page.
 extern const char* const kSearchOfTheLargeContainer;
+
+// Paged listings of `*.OU=Apps.O=Acme /T` from the stand-in server (plain,
+// anonymous), the same over libldap and WLDAP32: a paged results control
+// that cannot be read, pages that make no headway, and empty pages up to
+// their bound (kEmptyPagesBound in a row), which a sparse filter may bring.
+struct StandInPagedListing {
+    const char* what;
+    std::vector<ScriptStep> script;  // an Answer for each page
+    std::string report;              // standard output
+    int status;                      // the run's
+    std::string words;               // of the client's one line; none when empty
+    std::size_t searches;            // that reach the stand-in, one a page
+};
+std::vector<StandInPagedListing> StandInPagedListings();
 
 // How one run reaches its server.
 struct LdapRun {

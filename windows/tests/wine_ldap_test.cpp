@@ -701,6 +701,25 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
     }
 }
 
+// A paged listing whose paged results control cannot be read, or whose pages
+// make no headway, over WLDAP32 as over libldap (the same table): the objects
+// before, then -635 and the line that says why, and no page more asked for;
+// pages without an entry up to their bound in a row are followed.
+TEST_F(WineLdap, PagesThatMakeNoHeadwayEndTheListing)
+{
+    for (const StandInPagedListing& listing : StandInPagedListings()) {
+        SCOPED_TRACE(listing.what);
+        ScriptedLdapServer server(listing.script);
+        const ProcessResult result = RunWine({"*.OU=Apps.O=Acme", "/T"},
+                                             {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off", "LDAPTIMEOUT=2"});
+        ExpectRun(result, WindowsLines(listing.report), listing.status,
+                  listing.words.empty() ? "" : ClientLine(server.Url(), listing.words));
+        const std::vector<int> received = server.ReceivedOperations();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(received.begin(), received.end(), kSearchRequest)),
+                  listing.searches);
+    }
+}
+
 // The LDAP library and the certificate checks are loaded for an LDAP tree
 // alone, as the modules that Wine loads for the process show.
 TEST_F(WineLdap, ATreeFileRunLoadsNoLdapLibrary)

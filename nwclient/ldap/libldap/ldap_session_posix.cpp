@@ -460,6 +460,7 @@ NWStatus LdapSession::SendPage()
     }
     const std::unique_ptr<LDAPControl, decltype(&ldap_control_free)> pageKept(page, ldap_control_free);
     LDAPControl* controls[] = {page, nullptr};
+    listing.AskedPage(listing.cookie);
     listing.cookie.clear();
 
     std::string noAttribute = LDAP_NO_ATTRS;
@@ -563,14 +564,19 @@ NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySi
     // control holds no value, which libldap's reader of the control takes
     // for granted (it aborts the process on a value that is not there).
     LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, given, nullptr);
+    PageControl control = PageControl::Absent;
     if (response != nullptr && response->ldctl_value.bv_val != nullptr) {
         ber_int_t estimate = 0;
         berval next{};
+        control = PageControl::Unreadable;
         if (ldap_parse_pageresponse_control(ldap_, response, &estimate, &next) == LDAP_SUCCESS) {
+            control = PageControl::Read;
             listing.cookie.assign(next.bv_val != nullptr ? next.bv_val : "", next.bv_len);
             ber_memfree(next.bv_val);
         }
     }
+    if (const NWStatus status = listing.PageEnded(settings_.url, control, listing.cookie))
+        return status;
     // Each page counts as an entry, so that a server that pages without
     // end meets the bound as well.
     if (!listing.measure.Take())

@@ -647,6 +647,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
     job->paged = listing.paged;
     job->cookie = listing.cookie;
     job->timeLimit = static_cast<ULONG>(Timeval(operationLimit_).tv_sec);
+    listing.AskedPage(listing.cookie);
     listing.cookie.clear();
     // On the bounded thread: the send may make a TLS handshake that WLDAP32
     // left to the first operation. What the search takes is the job's own.
@@ -827,21 +828,16 @@ NWStatus LdapSession::NextEntry(Listing& listing, LDAPMessage*& entry, bool& end
         if (outcome.referred)
             outcome.referredUrls = ReferredUrls(*wldap32_, ldap, message);
         // A result without the paged results control is the last page (a
-        // server that does not page: the whole listing).
-        if (given != nullptr) {
-            ULONG estimate = 0;
-            berval* cookie = nullptr;
-            if (wldap32_->ldap_parse_page_controlW(ldap, given, &estimate, &cookie) == LDAP_SUCCESS
-                && cookie != nullptr) {
-                if (cookie->bv_val != nullptr)
-                    listing.cookie.assign(cookie->bv_val, cookie->bv_len);
-            }
-            if (cookie != nullptr)
-                wldap32_->ber_bvfree(cookie);
+        // server that does not page: the whole listing), and so is one whose
+        // control holds no value, as over libldap (Wine 8's reader of the
+        // control reads through a null pointer on such a value).
+        const PageControl control = ReadPageControl(ldap, given, listing.cookie);
+        if (given != nullptr)
             wldap32_->ldap_controls_freeW(given);
-        }
         wldap32_->ldap_msgfree(message);
         if (const NWStatus status = CheckSearchResult(settings_.url, listing.dn, outcome, words))
+            return status;
+        if (const NWStatus status = listing.PageEnded(settings_.url, control, listing.cookie))
             return status;
         listing.lastPage = listing.cookie.empty();
         // Each page counts as an entry, so that a server that pages without
@@ -849,6 +845,30 @@ NWStatus LdapSession::NextEntry(Listing& listing, LDAPMessage*& entry, bool& end
         if (!listing.measure.Take())
             return ListingTooLarge(settings_.url, listing.dn);
     }
+}
+
+PageControl LdapSession::ReadPageControl(LDAP* ldap, LDAPControlW** given, std::string& cookie) const
+{
+    // The control is found here, the first one as libldap finds it, so that
+    // a result without it is told from one whose control WLDAP32 cannot
+    // read: its reader fails alike for both.
+    LDAPControlW* response = nullptr;
+    for (LDAPControlW** control = given; control != nullptr && *control != nullptr && response == nullptr; ++control) {
+        if ((*control)->ldctl_oid != nullptr
+            && std::wstring_view((*control)->ldctl_oid) == LDAP_PAGED_RESULT_OID_STRING_W)
+            response = *control;
+    }
+    if (response == nullptr || response->ldctl_value.bv_val == nullptr)
+        return PageControl::Absent;
+    LDAPControlW* alone[] = {response, nullptr};
+    ULONG estimate = 0;
+    berval* read = nullptr;
+    const ULONG parsed = wldap32_->ldap_parse_page_controlW(ldap, alone, &estimate, &read);
+    if (parsed == LDAP_SUCCESS && read != nullptr && read->bv_val != nullptr)
+        cookie.assign(read->bv_val, read->bv_len);
+    if (read != nullptr)
+        wldap32_->ber_bvfree(read);
+    return parsed == LDAP_SUCCESS ? PageControl::Read : PageControl::Unreadable;
 }
 
 std::string LdapSession::EntryDn(LDAP* ldap, LDAPMessage* entry) const

@@ -91,6 +91,9 @@ private:
     // kept in `keptIn`. 0 when the answer holds the one entry that it asks
     // for; else the status, after the line that says what came back.
     NWStatus Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn);
+    // What a page's result holds of the paged results control, among the
+    // controls `given` (none where null): its cookie read into `cookie`.
+    PageControl ReadPageControl(LDAP* ldap, LDAPControlW** given, std::string& cookie) const;
     std::string EntryDn(LDAP* ldap, LDAPMessage* entry) const;
     // The entry's values of the attributes asked for (by these LDAP names),
     // given to the sink; what holds them is kept in `keptIn`.

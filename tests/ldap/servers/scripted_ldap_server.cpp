@@ -133,6 +133,13 @@ ScriptStep Answer(std::vector<std::string> operations)
     return {ScriptStep::Kind::Answer, std::move(operations)};
 }
 
+ScriptStep AnswerWithControls(std::vector<std::string> operations, std::string controls)
+{
+    ScriptStep step{ScriptStep::Kind::Answer, std::move(operations)};
+    step.controls = std::move(controls);
+    return step;
+}
+
 ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
                            std::vector<std::string> operations)
 {
@@ -230,8 +237,9 @@ void ScriptedLdapServer::Serve()
                 if (!channel.Write(LdapMessage(message->id, step.stream(index))))
                     return;
             }
-            for (const std::string& operation : step.answers) {
-                if (!channel.Write(LdapMessage(message->id, operation)))
+            for (std::size_t index = 0; index < step.answers.size(); ++index) {
+                const bool last = index + 1 == step.answers.size();
+                if (!channel.Write(LdapMessage(message->id, step.answers[index], last ? step.controls : "")))
                     return;
             }
             break;

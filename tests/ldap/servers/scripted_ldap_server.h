@@ -38,9 +38,14 @@ struct ScriptStep {
     std::function<std::string(std::size_t)> stream = {};
     std::size_t streamed = 0;
     std::uint32_t claimed = 0;
+    // An Answer's controls (Control) on the message of its last operation.
+    std::string controls = {};
 };
 
 ScriptStep Answer(std::vector<std::string> operations);
+// An answer whose last operation (a search's result) carries these controls:
+// a page of a paged search, say.
+ScriptStep AnswerWithControls(std::vector<std::string> operations, std::string controls);
 // An answer that sends `count` operations that `stream` makes, one at a time,
 // then the others: a stream of entries, without the stand-in holding them all.
 ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
