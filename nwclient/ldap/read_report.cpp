@@ -34,7 +34,7 @@ namespace {
 std::optional<std::string> Readable(const std::string& url, const char* name, std::optional<std::string> dn)
 {
     if (!dn)
-        ReportProblem(url, std::string(name) + " is not a name that can be read");
+        ReportProblem(url, (*name != '\0' ? std::string(name) : "the empty name") + " is not a name that can be read");
     return dn;
 }
 

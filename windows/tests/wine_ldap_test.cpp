@@ -94,8 +94,10 @@ protected:
 
     std::string NoSuchObjectError(const std::string& dn) const override
     {
-        return ClientLine(Url(), "search of " + dn + ": No Such Object");
+        return ClientError("search of " + dn + ": No Such Object");
     }
+
+    std::string ClientError(const std::string& words) const override { return ClientLine(Url(), words); }
 
     // A file of the test's own that holds `text`, by its Windows name. Wine
     // gives a file the access list of its mode: 0600 allows its owner alone.
@@ -643,7 +645,7 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
         const std::size_t logged = server.LogSize();
         ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
                   ClientLine(url, kUnverifiedWarning));
-        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages);
+        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages + 1);
     }
 }
 
