@@ -204,6 +204,7 @@ SCENARIOS = [
     ("admin-limit", True, ["*.OU=Many.O=Acme", "/T", "/I"], [], None),
     ("no-such-object", True, [".CN=Nobody.OU=Apps.O=Acme", "/T"], [], None),
     ("no-such-container", False, ["*.OU=Nowhere.O=Acme", "/T"], [], None),
+    ("listing-of-no-container", False, ["**.CN=WordPro.OU=Apps.O=Acme", "/T"], [], None),
     ("invalid-dn-syntax", True, [".FOO=Bar.O=Acme", "/T"], [], None),
     ("invalid-credentials", True, [".CN=WordPro.OU=Apps.O=Acme", "/T"], [], "wrong"),
     ("bind-of-an-entry-without-password", True, [".CN=WordPro.OU=Apps.O=Acme", "/T"], [], "nopassword"),

@@ -34,7 +34,7 @@ namespace {
 std::optional<std::string> Readable(const std::string& url, const char* name, std::optional<std::string> dn)
 {
     if (!dn)
-        ReportProblem(url, std::string(name) + " is not a name that can be read");
+        ReportProblem(url, (*name != '\0' ? std::string(name) : "the empty name") + " is not a name that can be read");
     return dn;
 }
 
@@ -98,6 +98,23 @@ NWStatus ForeignEntry(const std::string& url, const std::string& dn, std::string
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn)
 {
     return SameDn(entryDn, dn) ? kClientSuccess : ForeignEntry(url, dn, entryDn);
+}
+
+const char* const kContainerFilter = "(|(objectClass=organization)(objectClass=organizationalUnit)"
+                                     "(objectClass=country)(objectClass=locality)(objectClass=domain)"
+                                     "(objectClass=dcObject))";
+
+NWStatus CheckListedContainer(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                              std::string_view entryDn, const std::function<std::string(int)>& words)
+{
+    // An entry that is there but not of the filter's classes gives none.
+    if (outcome.result == LDAP_SUCCESS && !outcome.referred && outcome.entries == 0) {
+        ReportProblem(url, SearchOf(dn) + "not a container");
+        return kClientNoSuchEntry;
+    }
+    if (const NWStatus status = CheckSearchOutcome(url, dn, outcome, words))
+        return status;
+    return CheckEntryDn(url, dn, entryDn);
 }
 
 bool ListedDns::Take(const DistinguishedName& dn)

@@ -56,6 +56,22 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
 // the line.
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);
 
+// The filter of the base search that a listing makes of its container: an
+// entry of one of the classes of NDS's containers (organization,
+// organizationalUnit, country, locality) or of a domain (domain, dcObject),
+// which the server matches by its own schema, the classes derived from them
+// too. Any other entry, an Application object among them, holds no objects
+// to list.
+extern const char* const kContainerFilter;
+
+// 0 when the answer of that base search of `dn` holds the container's one
+// entry (its DN `entryDn`), as a read's answer must; else the status after
+// the line: -601 for no entry, which is no container, as the tree file has
+// no container that holds no object (`words` gives the library's words for
+// a result code).
+NWStatus CheckListedContainer(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
+                              std::string_view entryDn, const std::function<std::string(int)>& words);
+
 // The DNs that one listing has given so far, each kept as its fingerprint
 // (DnFingerprint) in a table at most half full: 16 bytes an entry at most,
 // however long its DN.

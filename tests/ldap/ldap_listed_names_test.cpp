@@ -65,8 +65,10 @@ TEST_F(LdapListedNames, OneSearchForAWholeContainer)
               "\n.CN=Paint.OU=Apps.O=Acme,Title,Paint",
               0);
     EXPECT_EQ(Occurrences(log, " BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 1u) << log;
-    EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
+    // The listing's search, and the base search of its container.
+    EXPECT_EQ(Occurrences(log, " SRCH base="), 2u) << log;
     EXPECT_NE(log.find(" SRCH base=\"ou=Apps,o=Acme\" scope=1 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" SRCH base=\"ou=Apps,o=Acme\" scope=0 "), std::string::npos) << log;
 }
 
 TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
@@ -95,12 +97,12 @@ TEST_F(LdapListedNames, ListedNamesThatCannotBeShownAndDnsListedTwice)
     };
     for (const auto& listing : cases) {
         SCOPED_TRACE(listing.what);
-        ScriptedLdapServer server({Answer(listing.answer)});
+        ScriptedLdapServer server({ContainerAnswer(), Answer(listing.answer)});
         LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, server.Url()};
         run.tlsOff = true;
         run.shortTimeouts = true;
         ExpectRun(RunAgainstLdap(run, Directory()), listing.output, 1, ClientErrorLine(server.Url(), listing.words));
-        EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+        EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kSearchRequest, kUnbindRequest}));
     }
 }
 

@@ -259,6 +259,7 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         std::string listing;
         std::string searchBase;  // of the search that slapd logs; none when empty
         int scope = 1;           // of that search: 1 one level, 2 the subtree
+        std::string words = {};  // of the client's line for a failed listing, when not "No such object"
     };
     const std::string deep = ".CN=Deep.OU=Inner.OU=Sub.O=Acme\n  App:Caption: Deep\n";
     const Case cases[] = {
@@ -273,6 +274,15 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         {"o=Acme", "*.Sub", "*.Sub.Acme", deep, "ou=Sub,o=Acme", 2},
         {"", "*.OU=Apps.O=Acme", "*.OU=Apps.O=Acme", apps, "ou=Apps,o=Acme", 2},
         {"", "*.OU=Nowhere.O=Acme", "*.OU=Nowhere.O=Acme", "listing -601\n", "ou=Nowhere,o=Acme", 2},
+        // An Application object holds no objects to list, as in the tree
+        // file, where it is no container.
+        {"", ".CN=WordPro.OU=Apps.O=Acme", ".CN=WordPro.OU=Apps.O=Acme", "listing -601\n",
+         "cn=WordPro,ou=Apps,o=Acme", 1, "search of cn=WordPro,ou=Apps,o=Acme: not a container"},
+        {"", "*.CN=WordPro.OU=Apps.O=Acme", "*.CN=WordPro.OU=Apps.O=Acme", "listing -601\n",
+         "cn=WordPro,ou=Apps,o=Acme", 2, "search of cn=WordPro,ou=Apps,o=Acme: not a container"},
+        // An empty name names no container: no search.
+        {"o=Acme", "", "", "listing -601\n", "", 1, "the empty name is not a name that can be read"},
+        {"o=Acme", "*.", "*.", "listing -601\n", "", 2, "the empty name is not a name that can be read"},
     };
     SharedServer().Load(tree);
     for (const Case& listing : cases) {
@@ -287,14 +297,20 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         const std::string standardError = testing::internal::GetCapturedStderr();
         ResetClientState(nullptr, {});  // the unbind
         const std::string log = SharedServer().LogSince(logSize);
-        EXPECT_EQ(Occurrences(log, " SRCH base="), 1u) << log;
+        // The listing's search, and the base search of its container sent
+        // with it.
+        const std::size_t searches = listing.searchBase.empty() ? 0 : 1;
+        EXPECT_EQ(Occurrences(log, " SRCH base="), 2 * searches) << log;
         EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=" + std::to_string(listing.scope)
                                        + " deref=0 filter=\"(objectClass=appApplication)\""),
-                  1u)
+                  searches)
             << log;
-        EXPECT_EQ(standardError, listing.listing.starts_with("listing")
-                                     ? ClientErrorLine(Url(), "search of " + listing.searchBase + ": No such object")
-                                     : "");
+        EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=0 deref=0 filter=\"(|"),
+                  searches)
+            << log;
+        const std::string words =
+            !listing.words.empty() ? listing.words : "search of " + listing.searchBase + ": No such object";
+        EXPECT_EQ(standardError, listing.listing.starts_with("listing") ? ClientErrorLine(Url(), words) : "");
     }
 }
 
@@ -304,25 +320,27 @@ struct StandInCase {
     std::string listing;
     std::string words = {};  // of the client's line; none when empty
     const char* container = ".OU=Apps.O=Acme";  // "*." and a name: its subtree
+    ScriptStep base = ContainerAnswer();        // to the base search of the container, sent first
 };
 
 class LdapListingStandIn : public LdapListing {
 protected:
     // The listing of the case's container from a stand-in that answers so
-    // (and does not page), and no message but the one search and the unbind
-    // reaching it.
+    // (and does not page), and no message but the base search of the
+    // container, the one search of the listing and the unbind reaching it.
     void ExpectListings(std::span<const StandInCase> cases)
     {
         for (const StandInCase& listing : cases) {
             SCOPED_TRACE(listing.what);
-            ScriptedLdapServer server({Answer(listing.answer)});
+            ScriptedLdapServer server({listing.base, Answer(listing.answer)});
             StartOnStandIn(server);
             testing::internal::CaptureStderr();
             EXPECT_EQ(Listing(listing.container), listing.listing);
             const std::string standardError = testing::internal::GetCapturedStderr();
             EXPECT_EQ(standardError, listing.words.empty() ? "" : ClientErrorLine(server.Url(), listing.words));
             ResetClientState(nullptr, {});
-            EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+            EXPECT_EQ(server.ReceivedOperations(),
+                      (std::vector<int>{kSearchRequest, kSearchRequest, kUnbindRequest}));
         }
     }
 };
@@ -420,21 +438,56 @@ TEST_F(LdapListingStandIn, FailuresEndTheListingAfterTheObjectsBefore)
     ExpectListings(cases);
 }
 
+// The container's base search is answered before any entry of the listing
+// is given: a container that is not there, or an entry that is no container
+// (the server finds none of its classes), ends the listing with -601 and
+// nothing listed, as in a tree file; an answer that no sound server gives
+// ends it as a read's would.
+TEST_F(LdapListingStandIn, TheContainerIsKnownBeforeItsObjects)
+{
+    const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
+    const char* const subtree = "*.OU=Apps.O=Acme";
+    const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
+    const StandInCase cases[] = {
+        {"no container", {good, kDone}, "listing -601\n", kSearchOfApps + "not a container", ".OU=Apps.O=Acme",
+         Answer({kDone})},
+        {"no container, for a subtree", {good, kDone}, "listing -601\n", kSearchOfApps + "not a container", subtree,
+         Answer({kDone})},
+        {"no such object", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object", subtree,
+         Answer({SearchResultDone(32)})},
+        {"no rights", {good, kDone}, "listing -672\n", kSearchOfApps + "Insufficient access", subtree,
+         Answer({SearchResultDone(50)})},
+        {"another entry", {good, kDone}, "listing -635\n",
+         kSearchOfApps + "the server answered with the entry of ou=Other,o=Acme", subtree,
+         Answer({SearchResultEntry("ou=Other,o=Acme", {}), kDone})},
+        {"two entries", {good, kDone}, "listing -635\n", kSearchOfApps + "the server answered with 2 entries, not one",
+         subtree, Answer({SearchResultEntry("ou=Apps,o=Acme", {}), SearchResultEntry("ou=Apps,o=Acme", {}), kDone})},
+        {"a continuation reference", {good, kDone}, "listing -626\n",
+         kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed", subtree,
+         Answer({SearchResultReference({elsewhere}), kDone})},
+        {"the container written otherwise", {good, kDone}, ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n", "",
+         subtree, Answer({SearchResultEntry("OU=apps, O=ACME", {}), kDone})},
+    };
+    ExpectListings(cases);
+}
+
 // A paged results control that the server sends without its value: the page
 // is the last one (libldap's reader of the control would abort the program
 // on the value that is not there).
 TEST_F(LdapListingStandIn, APageControlWithoutItsValueEndsTheListing)
 {
-    const std::string id = Integer(0x02, 1);  // of the listing's search, the first request
+    // Of the listing's search, the second request, after the base search of
+    // its container.
+    const std::string id = Integer(0x02, 2);
     const std::string pagedResults = "1.2.840.113556.1.4.319";
-    ScriptedLdapServer server({AnswerBytes({LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good")),
+    ScriptedLdapServer server({ContainerAnswer(), AnswerBytes({LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good")),
                                             LdapMessage(id, kDone, Control(pagedResults, false, std::nullopt))})});
     StartOnStandIn(server);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Listing(".OU=Apps.O=Acme"), ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ResetClientState(nullptr, {});
-    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kSearchRequest, kUnbindRequest}));
 }
 
 // A paged listing whose paged results control cannot be read, or whose pages
@@ -472,7 +525,7 @@ std::size_t PeakMemory()
 TEST_F(LdapListingStandIn, AListingThatGivesMoreThanItsBoundEnds)
 {
     const std::size_t peakBefore = PeakMemory();
-    ScriptedLdapServer server({AnswerStreaming(
+    ScriptedLdapServer server({ContainerAnswer(), AnswerStreaming(
         [](std::size_t index) { return Entry("cn=E" + std::to_string(index) + ",ou=Apps,o=Acme", "x"); },
         kListingEntryBound + 1, {kDone})});
     // Its million entries take seconds, more in the sanitizer build on a
@@ -502,7 +555,7 @@ TEST_F(LdapListingStandIn, AListingThatGivesMoreThanItsBoundEnds)
     ResetClientState(nullptr, {});
     // The client closes the connection: an unbind, and what the stand-in
     // still had to send unread.
-    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kUnbindRequest}));
+    EXPECT_EQ(server.ReceivedOperations(), (std::vector<int>{kSearchRequest, kSearchRequest, kUnbindRequest}));
 }
 
 // An answer that claims more than the client takes ends the connection once
@@ -515,15 +568,18 @@ TEST_F(LdapListingStandIn, AnAnswerLongerThanItsBoundEndsTheConnection)
         std::function<std::string()> run;
         std::string result;
         std::string dn;
+        std::vector<ScriptStep> script;
     } cases[] = {
         {"a listing", [this] { return Listing(".OU=Apps.O=Acme"); }, "listing -635\n",
-         "ou=Apps,o=Acme"},
+         "ou=Apps,o=Acme", {ContainerAnswer(), AnswerClaiming(kAnswerBound + 1)}},
+        {"the base search of a listing's container", [this] { return Listing(".OU=Apps.O=Acme"); },
+         "listing -635\n", "ou=Apps,o=Acme", {AnswerClaiming(kAnswerBound + 1)}},
         {"a read", [this] { return Values(".CN=Big.OU=Apps.O=Acme"); },
-         ".CN=Big.OU=Apps.O=Acme\n  read -635\n", "cn=Big,ou=Apps,o=Acme"},
+         ".CN=Big.OU=Apps.O=Acme\n  read -635\n", "cn=Big,ou=Apps,o=Acme", {AnswerClaiming(kAnswerBound + 1)}},
     };
     for (const auto& answer : cases) {
         SCOPED_TRACE(answer.what);
-        ScriptedLdapServer server({AnswerClaiming(kAnswerBound + 1)});
+        ScriptedLdapServer server(answer.script);
         StartOnStandIn(server);
         testing::internal::CaptureStderr();
         EXPECT_EQ(answer.run(), answer.result);
@@ -549,7 +605,7 @@ TEST_F(LdapListing, PagesPastTheSizeLimit)
         const ProcessResult result = RunAgainstLdap(
             LdapRun{{listing.pattern, "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")}, Directory());
         ExpectRun(result, listing.report, 0);
-        EXPECT_EQ(Occurrences(server.LogSince(logSize), kSearchOfTheLargeContainer), listing.pages);
+        EXPECT_EQ(Occurrences(server.LogSince(logSize), kSearchOfTheLargeContainer), listing.pages + 1);
     }
 }
 

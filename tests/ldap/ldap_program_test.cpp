@@ -205,7 +205,12 @@ ProcessResult LdapProgramTest::RunWithInput(const std::vector<std::string>& argu
 
 std::string LdapProgramTest::NoSuchObjectError(const std::string& dn) const
 {
-    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), "search of " + dn + ": No such object");
+    return ClientError("search of " + dn + ": No such object");
+}
+
+std::string LdapProgramTest::ClientError(const std::string& words) const
+{
+    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), words);
 }
 
 LdapRun LdapProgramTest::BoundRun(const std::vector<std::string>& arguments) const

@@ -39,7 +39,8 @@ const ContainerPastTheSizeLimit& LargeContainer();
 // The LDIF change that gives slapd that size limit for one search, its
 // paged searches without a total limit.
 extern const char* const kSizeLimitOf500;
-// What the server's log holds for each search of the container: one a page.
+// What the server's log holds for each search of the container: one a page,
+// and the base search of the container that comes with the first.
 extern const char* const kSearchOfTheLargeContainer;
 
 // Paged listings of `*.OU=Apps.O=Acme /T` from the stand-in server (plain,
@@ -102,6 +103,7 @@ protected:
     ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
                                const std::optional<std::string>& input) override;
     std::string NoSuchObjectError(const std::string& dn) const override;
+    std::string ClientError(const std::string& words) const override;
 
     // That run against the shared server, its tree loaded already.
     LdapRun BoundRun(const std::vector<std::string>& arguments) const;

@@ -351,6 +351,15 @@ void ProgramTest::ExpectEachObjectOfAContainerAsItsOwnRun()
         {"**.OU=Top.O=O", alone({".CN=Deepest.OU=Sub.OU=Top.O=O"}), 0, ""},
         {"**.OU=Nope.O=O", Received("\nError! **.OU=Nope.O=O- ListContainer returned -601."), 1,
          NoSuchObjectError("ou=Nope,o=O")},
+        // An Application object is no container, and an empty name names none.
+        {"*.CN=App1.OU=OU.O=O", Received("\nError! *.CN=App1.OU=OU.O=O- ListContainer returned -601."), 1,
+         ClientError("search of cn=App1,ou=OU,o=O: not a container")},
+        {"**.CN=App1.OU=OU.O=O", Received("\nError! **.CN=App1.OU=OU.O=O- ListContainer returned -601."), 1,
+         ClientError("search of cn=App1,ou=OU,o=O: not a container")},
+        {"*.", Received("\nError! *.- ListContainer returned -601."), 1,
+         ClientError("the empty name is not a name that can be read")},
+        {"**.", Received("\nError! **.- ListContainer returned -601."), 1,
+         ClientError("the empty name is not a name that can be read")},
     };
     for (const auto& listing : listings) {
         SCOPED_TRACE(listing.pattern);

@@ -55,6 +55,9 @@ protected:
     // What the client writes on standard error when the read finds no object
     // at the DN that the name stands for: nothing, from a tree file.
     virtual std::string NoSuchObjectError(const std::string& /*dn*/) const { return ""; }
+    // The line that the client writes on standard error with these words:
+    // nothing, from a tree file.
+    virtual std::string ClientError(const std::string& /*words*/) const { return ""; }
 
     // Writes a tree file of these objects (JSON members) and faults (a JSON
     // object, or empty) and gives its path.

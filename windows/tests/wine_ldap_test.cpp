@@ -94,8 +94,10 @@ protected:
 
     std::string NoSuchObjectError(const std::string& dn) const override
     {
-        return ClientLine(Url(), "search of " + dn + ": No Such Object");
+        return ClientError("search of " + dn + ": No Such Object");
     }
+
+    std::string ClientError(const std::string& words) const override { return ClientLine(Url(), words); }
 
     // A file of the test's own that holds `text`, by its Windows name. Wine
     // gives a file the access list of its mode: 0600 allows its owner alone.
@@ -643,7 +645,7 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
         const std::size_t logged = server.LogSize();
         ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
                   ClientLine(url, kUnverifiedWarning));
-        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages);
+        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages + 1);
     }
 }
 
@@ -651,7 +653,7 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
 // unanswered after its first entry, from a stand-in that answers so (and
 // does not page), plain and anonymous: the objects before are reported, then
 // the listing's status and the line that says why, and no search but the
-// one reaches the stand-in.
+// listing's one and the base search of its container reaches the stand-in.
 TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
 {
     const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
@@ -665,20 +667,29 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
         int status;
         std::vector<std::string> words;  // of the line: any one of them
     } cases[] = {
-        {"a connection closed after the first entry", {Answer({good}), Close()}, goodReported, -625,
+        {"a connection closed after the first entry", {ContainerAnswer(), Answer({good}), Close()}, goodReported, -625,
          {searchOfApps + "Server Down"}},
-        {"a listing that the server's size limit cut", {Answer({good, SearchResultDone(4)})}, goodReported, -635,
-         {searchOfApps + "Size Limit Exceeded"}},
+        {"a listing that the server's size limit cut", {ContainerAnswer(), Answer({good, SearchResultDone(4)})},
+         goodReported, -635, {searchOfApps + "Size Limit Exceeded"}},
         // Wine's WLDAP32 reads no URL from a continuation reference
         // (ldap_parse_referenceW fails); Windows' does.
-        {"a continuation reference", {Answer({good, SearchResultReference({elsewhere})})}, goodReported, -626,
+        {"a continuation reference", {ContainerAnswer(), Answer({good, SearchResultReference({elsewhere})})},
+         goodReported, -626,
          {searchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed",
           searchOfApps + "the server referred the search elsewhere; referrals are not followed"}},
-        {"one DN listed twice", {Answer({good, good, SearchResultDone(kResultSuccess)})}, goodReported, -635,
-         {searchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"}},
+        {"one DN listed twice", {ContainerAnswer(), Answer({good, good, SearchResultDone(kResultSuccess)})},
+         goodReported, -635, {searchOfApps + "the server listed cn=Good,ou=Apps,o=Acme twice"}},
         // Each wait for the next entry within the operation's bound (2 s).
-        {"a server that answers nothing", {Answer({}), StaySilent()}, "", -625, {searchOfApps + "no answer in time"}},
-        {"a server that falls silent after the first entry", {Answer({good}), StaySilent()}, goodReported, -625,
+        {"a server that answers nothing", {ContainerAnswer(), Answer({}), StaySilent()},
+         "", -625, {searchOfApps + "no answer in time"}},
+        {"a server that falls silent after the first entry", {ContainerAnswer(), Answer({good}), StaySilent()},
+         goodReported, -625, {searchOfApps + "no answer in time"}},
+        // The container's base search finds none of a container's classes:
+        // nothing of the listing is reported.
+        {"an entry that is no container", {Answer({SearchResultDone(kResultSuccess)}), Answer({good})}, "", -601,
+         {searchOfApps + "not a container"}},
+        {"a server that answers nothing to the container's base search", {Answer({}), Answer({}), StaySilent()}, "",
+         -625,
          {searchOfApps + "no answer in time"}},
     };
     for (const auto& listing : cases) {
@@ -697,7 +708,8 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
                   listing.words.end())
             << result.standardError;
         const std::vector<int> received = server.ReceivedOperations();
-        EXPECT_EQ(std::count(received.begin(), received.end(), kSearchRequest), 1) << received.size();
+        // The listing's search, and the base search of its container.
+        EXPECT_EQ(std::count(received.begin(), received.end(), kSearchRequest), 2) << received.size();
     }
 }
 

@@ -367,7 +367,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
 void LdapSession::EndListing()
 {
     // A search whose answers still come is left with its connection.
-    if (listing_ && listing_->id >= 0)
+    if (listing_ && (listing_->id >= 0 || listing_->baseId >= 0))
         Disconnect();
     listing_.reset();
     listedEntry_.reset();
@@ -376,9 +376,11 @@ void LdapSession::EndListing()
 NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes)
 {
     EndListing();
+    // A name that cannot be read (an empty one too) names no container, as
+    // in a tree file: -601, not the -610 of a listed object without a name.
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
-        return kClientIllegalName;
+        return kClientNoSuchEntry;
     // A connection that is gone, or not protected as it must be, is made
     // again: libldap would make a plain one on its own for the search.
     bool madeForThisListing = false;
@@ -390,12 +392,90 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
     LdapListing& listing = listing_.emplace();
     listing.Ask(*dn, subtree, attributes);
     listing.mayAgain = !madeForThisListing;
-    const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-    if (const NWStatus status = SendPage()) {
-        EndListing();
+    // The container's base search and the first page go out together; the
+    // container is known to be one before any entry of the page is taken.
+    const auto sendAndCheck = [this](Taken& taken) {
+        const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+        NWStatus status = SendContainerSearch();
+        if (status == kClientSuccess)
+            status = SendPage();
+        if (status == kClientSuccess)
+            status = CheckContainer(deadline, taken);
+        return status;
+    };
+    for (;;) {
+        Taken taken = Taken::Nothing;
+        NWStatus status = sendAndCheck(taken);
+        if (status == kClientSuccess && taken == Taken::Lost) {
+            // The server closed the connection after an earlier read: it is
+            // made again, once, for this listing.
+            listing.mayAgain = false;
+            status = ConnectAgain();
+            if (status == kClientSuccess)
+                continue;
+        }
+        if (status != kClientSuccess)
+            EndListing();
         return status;
     }
-    return kClientSuccess;
+}
+
+NWStatus LdapSession::SendContainerSearch()
+{
+    LdapListing& listing = *listing_;
+    std::string noAttribute = LDAP_NO_ATTRS;
+    char* requested[] = {noAttribute.data(), nullptr};
+    struct timeval limit = SearchLimit();
+    std::string filter = kContainerFilter;
+    errno = 0;
+    const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), LDAP_SCOPE_BASE, filter.c_str(), requested, 0,
+                                     nullptr, nullptr, &limit, 1, &listing.baseId);
+    if (sent == LDAP_SUCCESS)
+        return kClientSuccess;
+    listing.baseId = -1;
+    ReportProblem(settings_.url, SearchOf(listing.dn) + Words(sent));
+    if (sent == LDAP_SERVER_DOWN)
+        connected_ = false;
+    return StatusOfLdapResult(sent);
+}
+
+NWStatus LdapSession::CheckContainer(const Deadline& deadline, Taken& taken)
+{
+    LdapListing& listing = *listing_;
+    taken = Taken::Nothing;
+    LDAPMessage* answer = nullptr;
+    struct timeval wait = SearchLimit();
+    errno = 0;
+    const int type = ldap_result(ldap_, listing.baseId, LDAP_MSG_ALL, &wait, &answer);
+    const std::unique_ptr<LDAPMessage, AnswerFree> kept(answer);
+    if (type <= 0) {
+        int result = LDAP_TIMEOUT;
+        if (type < 0)
+            ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
+        return ListingFailed(deadline, result, taken);
+    }
+    listing.baseId = -1;
+    listing.answered = true;
+    SearchOutcome outcome;
+    if (const int parsed = ldap_parse_result(ldap_, answer, &outcome.result, nullptr, nullptr, nullptr, nullptr, 0);
+        parsed != LDAP_SUCCESS)
+        outcome.result = parsed;
+    outcome.referred = outcome.result == LDAP_REFERRAL || ldap_count_references(ldap_, answer) > 0;
+    if (outcome.referred)
+        outcome.referredUrls = ReferredUrls(ldap_, answer);
+    else if (outcome.result == LDAP_DECODING_ERROR)
+        connected_ = false;  // as after a read's answer that could not be decoded
+    else if (outcome.result == LDAP_SUCCESS)
+        outcome.entries = ldap_count_entries(ldap_, answer);
+    std::string entryDn;
+    if (outcome.entries == 1) {
+        BerElement* reader = nullptr;
+        const NWStatus gotDn = EntryDn(listing.dn, ldap_first_entry(ldap_, answer), reader, entryDn);
+        const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
+        if (gotDn != kClientSuccess)
+            return gotDn;
+    }
+    return CheckListedContainer(settings_.url, listing.dn, outcome, entryDn, [this](int code) { return Words(code); });
 }
 
 NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* target, bool& ended)
@@ -501,6 +581,7 @@ NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken&
     if (result == LDAP_SERVER_DOWN) {
         connected_ = false;
         listing.id = -1;
+        listing.baseId = -1;
         if (listing.mayAgain && !listing.answered) {
             taken = Taken::Lost;
             return kClientSuccess;

@@ -29,6 +29,7 @@
 struct LdapListing : ListingRequest {
     std::string cookie;     // the server's, for the next page; empty after the last
     int id = -1;            // of the page's search while its answers come
+    int baseId = -1;        // of the base search of the container while its answer comes
     bool answered = false;  // the server answered this listing already
     bool mayAgain = false;  // the connection was not made for this listing
 };
@@ -87,6 +88,14 @@ private:
     // The listing is over: what the server still sends for it is never
     // read (the connection is closed), and its last entry is released.
     void EndListing();
+    // The base search of the listing's container asked for, which tells
+    // whether it is there and is a container (kContainerFilter): sent before
+    // the first page, so that its answer costs no wait of its own; 0 or the
+    // status after the line.
+    NWStatus SendContainerSearch();
+    // Takes that search's answer: 0 for a container; Lost, without a line, as
+    // TakeAnswer does; or the status after the line (-601 for no container).
+    NWStatus CheckContainer(const Deadline& deadline, Taken& taken);
     // The listing's next page asked for; 0 or the status after the line.
     NWStatus SendPage();
     // Takes the listing's next answer: an entry given to the sinks, one

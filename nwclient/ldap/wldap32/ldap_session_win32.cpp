@@ -529,9 +529,11 @@ bool LdapSession::Pages(LDAP* ldap)
 NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std::span<const std::size_t> attributes)
 {
     EndListing();
+    // A name that cannot be read (an empty one too) names no container, as
+    // in a tree file: -601, not the -610 of a listed object without a name.
     const std::optional<std::string> dn = DnToList(settings_.url, containerName, settings_.baseDn);
     if (!dn)
-        return kClientIllegalName;
+        return kClientNoSuchEntry;
     bool madeForThisListing = false;
     if (connection_ == nullptr) {
         if (const NWStatus status = Connect())
@@ -543,10 +545,127 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
     listing.connection = connection_;
     listing.paged = Pages(connection_->ldap);
     listing.mayAgain = !madeForThisListing;
-    const NWStatus status = SendSearch(listing);
+    // The container's base search and the first page go out together; the
+    // container is known to be one before any entry of the page is taken.
+    NWStatus status = SendContainerSearch(listing);
+    if (status == kClientSuccess && !listing.searching)  // not sent already, on a connection made again
+        status = SendSearch(listing);
+    if (status == kClientSuccess)
+        status = CheckContainer(listing);
     if (status != kClientSuccess)
         EndListing();
     return status;
+}
+
+NWStatus LdapSession::SendContainerSearch(Listing& listing)
+{
+    struct SendJob {
+        std::shared_ptr<WldapConnection> connection;
+        std::wstring base;
+        std::wstring filter;
+        ULONG timeLimit = 0;  // s
+        ULONG result = LDAP_SUCCESS;
+        ULONG message = 0;
+    };
+    auto job = std::make_shared<SendJob>();
+    job->connection = listing.connection;
+    job->base = WideText(listing.dn);
+    job->filter = WideText(kContainerFilter);
+    job->timeLimit = static_cast<ULONG>(Timeval(operationLimit_).tv_sec);
+    // On the bounded thread, as the page's search: the send may make a TLS
+    // handshake that WLDAP32 left to the first operation.
+    const Bounded sent = RunWithin(
+        [job] {
+            std::wstring noAttribute = L"1.1";
+            wchar_t* requested[] = {noAttribute.data(), nullptr};
+            job->result = job->connection->wldap32->ldap_search_extW(
+                job->connection->ldap, job->base.data(), LDAP_SCOPE_BASE, job->filter.data(), requested, 0, nullptr,
+                nullptr, job->timeLimit, 1, &job->message);
+        },
+        operationLimit_ + std::chrono::seconds(1));
+    if (sent != Bounded::Done)
+        return WaitNotEnded(sent, listing.dn, listing.connection);
+    if (job->result != LDAP_SUCCESS) {
+        if (job->result == LDAP_SERVER_DOWN) {
+            listing.checking = true;  // sent again, with the page
+            if (std::optional<NWStatus> again = SearchAgain(listing))
+                return *again;
+            listing.checking = false;
+        }
+        if (connection_ == listing.connection
+            && (job->result == LDAP_SERVER_DOWN || !listing.connection->certificateProblem.empty()))
+            connection_ = nullptr;
+        return ListingFailed(listing, job->result);
+    }
+    listing.checking = true;
+    listing.baseMessage = job->message;
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::CheckContainer(Listing& listing)
+{
+    constexpr ULONG kFailed = static_cast<ULONG>(-1);
+    struct TakeJob {
+        std::shared_ptr<WldapConnection> connection;
+        ULONG id = 0;
+        l_timeval limit{};
+        ULONG type = 0;
+        ULONG error = LDAP_SUCCESS;
+        LDAPMessage* answer = nullptr;
+    };
+    auto job = std::make_shared<TakeJob>();
+    job->connection = listing.connection;
+    job->id = listing.baseMessage;
+    job->limit = Timeval(operationLimit_);
+    const Bounded waited = RunWithin(
+        [job] {
+            const Wldap32& wldap32 = *job->connection->wldap32;
+            job->type = wldap32.ldap_result(job->connection->ldap, job->id, LDAP_MSG_ALL, &job->limit, &job->answer);
+            if (job->type == kFailed)
+                job->error = LastResult(wldap32, job->connection->ldap);
+        },
+        operationLimit_ + std::chrono::seconds(1));
+    if (waited != Bounded::Done)
+        return WaitNotEnded(waited, listing.dn, listing.connection);
+    LDAP* ldap = listing.connection->ldap;
+    Held answer;
+    if (job->answer != nullptr)
+        answer.answers.push_back(job->answer);
+    const auto released = [this, &answer](NWStatus status) {
+        Release(answer);
+        return status;
+    };
+    if (job->type == 0) {
+        ReportProblem(settings_.url, SearchOf(listing.dn) + "no answer in time");
+        return released(kClientTransportFailure);
+    }
+    if (job->type == kFailed) {
+        if (job->error == LDAP_SERVER_DOWN) {
+            if (std::optional<NWStatus> again = SearchAgain(listing))
+                return released(*again != kClientSuccess ? *again : CheckContainer(listing));
+            listing.checking = false;  // the connection is gone
+            if (connection_ == listing.connection)
+                connection_ = nullptr;
+        }
+        return released(ListingFailed(listing, job->error));
+    }
+    listing.checking = false;
+    listing.answered = true;
+    ULONG result = LDAP_SUCCESS;
+    if (const ULONG parsed =
+            wldap32_->ldap_parse_resultW(ldap, job->answer, &result, nullptr, nullptr, nullptr, nullptr, FALSE);
+        parsed != LDAP_SUCCESS)
+        result = parsed;
+    SearchOutcome outcome;
+    outcome.result = static_cast<int>(result);
+    outcome.referred = result == LDAP_REFERRAL || wldap32_->ldap_count_references(ldap, job->answer) > 0;
+    if (outcome.referred)
+        outcome.referredUrls = ReferredUrls(*wldap32_, ldap, job->answer);
+    else if (result == LDAP_SUCCESS)
+        outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, job->answer));
+    const std::string entryDn = outcome.entries == 1 ? EntryDn(ldap, wldap32_->ldap_first_entry(ldap, job->answer)) : "";
+    const auto words = [this, ldap](int code) { return Words(*wldap32_, ldap, static_cast<ULONG>(code)); };
+    return released(CheckListedContainer(settings_.url, listing.dn, outcome, entryDn, words));
 }
 
 NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void* target, bool& ended)
@@ -597,7 +716,7 @@ void LdapSession::EndListing()
     if (!listing_)
         return;
     Release(listing_->entry);
-    if (listing_->searching && connection_ == listing_->connection)
+    if ((listing_->searching || listing_->checking) && connection_ == listing_->connection)
         connection_ = nullptr;
     listing_.reset();
 }
@@ -618,6 +737,11 @@ std::optional<NWStatus> LdapSession::SearchAgain(Listing& listing)
             return status;
     }
     listing.connection = connection_;
+    if (listing.checking) {
+        listing.checking = false;
+        if (const NWStatus status = SendContainerSearch(listing))
+            return status;
+    }
     return SendSearch(listing);
 }
 

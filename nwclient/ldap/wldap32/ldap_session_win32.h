@@ -50,6 +50,8 @@ private:
         std::string cookie;      // the server's, for the next page
         bool searching = false;  // a search is sent whose result has not come
         ULONG message = 0;       // that search's
+        bool checking = false;   // the base search of the container is sent, its answer not taken
+        ULONG baseMessage = 0;   // that search's
         bool lastPage = false;   // the last search's result has come
         bool answered = false;   // something has come for the listing
         bool mayAgain = false;   // the connection may be made again, once, until then
@@ -64,6 +66,15 @@ private:
     // Whether this WLDAP32 makes and reads the paged results control, found
     // out once, on the connection's handle, without the server.
     bool Pages(LDAP* ldap);
+    // The base search of the listing's container, which tells whether it is
+    // there and is a container (kContainerFilter): sent before the first
+    // page, so that its answer costs no wait of its own; 0 or the status
+    // after the line.
+    NWStatus SendContainerSearch(Listing& listing);
+    // Takes that search's answer, the connection made again once where it
+    // may be (SearchAgain): 0 for a container, else the status after the
+    // line (-601 for no container).
+    NWStatus CheckContainer(Listing& listing);
     // The search of the listing's next page (of all of it, unpaged); 0 or the
     // status after the line.
     NWStatus SendSearch(Listing& listing);
@@ -80,7 +91,8 @@ private:
     // first operation ends there), else the result's; the status after the line.
     NWStatus ListingFailed(const Listing& listing, ULONG result);
     // Where the listing was found without its connection before anything
-    // came: the connection made again, once, and the search sent on it.
+    // came: the connection made again, once, and the search sent on it
+    // (after the container's base search, while that is not answered).
     // Nothing where it may not be.
     std::optional<NWStatus> SearchAgain(Listing& listing);
     // The listing over, its entry released and, where its search has not

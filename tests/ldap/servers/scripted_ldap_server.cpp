@@ -161,6 +161,11 @@ ScriptStep AnswerBytes(std::vector<std::string> bytes)
     return {ScriptStep::Kind::AnswerBytes, std::move(bytes)};
 }
 
+ScriptStep ContainerAnswer(const std::string& dn)
+{
+    return Answer({SearchResultEntry(dn, {}), SearchResultDone(kResultSuccess)});
+}
+
 ScriptStep StartTls()
 {
     return {ScriptStep::Kind::StartTls};

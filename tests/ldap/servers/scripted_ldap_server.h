@@ -53,6 +53,9 @@ ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::
 ScriptStep AnswerClaiming(std::uint32_t claimed);
 // An answer of bytes that need not be LDAP messages.
 ScriptStep AnswerBytes(std::vector<std::string> bytes);
+// The answer of a sound server to a listing's base search of its container:
+// the container's entry, without attributes, and the result.
+ScriptStep ContainerAnswer(const std::string& dn = "ou=Apps,o=Acme");
 ScriptStep StartTls();
 ScriptStep Pause(std::chrono::milliseconds pause);
 ScriptStep Close();
