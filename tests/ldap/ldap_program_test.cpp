@@ -68,28 +68,31 @@ std::vector<StandInPagedListing> StandInPagedListings()
             script.push_back(page({}, prefix + std::to_string(index)));
     };
 
-    std::vector<ScriptStep> sparse;
+    // Each listing's base search is answered first, before its pages.
+    std::vector<ScriptStep> sparse = {ContainerAnswer()};
     emptyPages(sparse, kEmptyPagesBound, "a");
     sparse.push_back(page({good}, "b"));
     emptyPages(sparse, kEmptyPagesBound, "c");
     sparse.push_back(page({mail}, ""));
-    std::vector<ScriptStep> endless = {page({good, mail}, "a")};
+    std::vector<ScriptStep> endless = {ContainerAnswer(), page({good, mail}, "a")};
     emptyPages(endless, kEmptyPagesBound + 1, "b");
     return {
         {"a paged results control whose value is no BER sequence, after two entries",
-         {AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::string("\x04\x03" "abc")))},
-         reported + ended, 1, searchOfApps + "the server's paged results control cannot be read", 1},
+         {ContainerAnswer(),
+          AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::string("\x04\x03" "abc")))},
+         reported + ended, 1, searchOfApps + "the server's paged results control cannot be read", 2},
         {"a paged results control without its value: the last page",
-         {AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::nullopt))}, reported, 0, "", 1},
+         {ContainerAnswer(), AnswerWithControls({good, mail, done}, Control(pagedResults, false, std::nullopt))},
+         reported, 0, "", 2},
         {"a page without an entry and the cookie that it was asked for with",
-         {page({good, mail}, "again"), page({}, "again")}, reported + ended, 1,
-         searchOfApps + "the server gave a page without an entry and the cookie that it was asked for with", 2},
+         {ContainerAnswer(), page({good, mail}, "again"), page({}, "again")}, reported + ended, 1,
+         searchOfApps + "the server gave a page without an entry and the cookie that it was asked for with", 3},
         {"as many pages in a row without an entry as the bound allows, twice",
-         sparse, reported, 0, "", 2 * kEmptyPagesBound + 2},
+         sparse, reported, 0, "", 2 * kEmptyPagesBound + 3},
         {"one page more than the bound in a row without an entry", endless, reported + ended, 1,
          searchOfApps + "the listing gives more than 16 pages in a row without an entry, more than this client "
                         "takes",
-         kEmptyPagesBound + 2},
+         kEmptyPagesBound + 3},
     };
 }
 

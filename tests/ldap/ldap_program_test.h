@@ -49,11 +49,11 @@ extern const char* const kSearchOfTheLargeContainer;
 // their bound (kEmptyPagesBound in a row), which a sparse filter may bring.
 struct StandInPagedListing {
     const char* what;
-    std::vector<ScriptStep> script;  // an Answer for each page
+    std::vector<ScriptStep> script;  // the container's answer, then an Answer for each page
     std::string report;              // standard output
     int status;                      // the run's
     std::string words;               // of the client's one line; none when empty
-    std::size_t searches;            // that reach the stand-in, one a page
+    std::size_t searches;            // that reach the stand-in: the base search and one a page
 };
 std::vector<StandInPagedListing> StandInPagedListings();
 

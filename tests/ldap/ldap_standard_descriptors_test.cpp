@@ -24,6 +24,7 @@ TEST_F(LdapStandardDescriptors, ClosedOnesAreNeverTheConnection)
         SearchResultEntry("cn=WordPro,ou=Apps,o=Acme", {{"appCaption", {"Word Processor"}}}),
         SearchResultDone(kResultSuccess)};
     const std::string badOutput = "kavorine: standard output: Bad file descriptor\n";
+    const std::vector<int> listing = {kSearchRequest, kSearchRequest, kUnbindRequest};  // the base's, the page's
     const struct {
         const char* what;
         std::vector<std::string> arguments;
@@ -36,14 +37,18 @@ TEST_F(LdapStandardDescriptors, ClosedOnesAreNeverTheConnection)
         {"one object, standard output and error closed", {object, "/T"}, ">&- 2>&-", "", ""},
         {"a list, standard output closed", {"-", "/T"}, ">&-", "", badOutput},
         {"a list, standard output and error closed", {"-", "/T"}, ">&- 2>&-", "", ""},
-        {"a subtree, standard output closed", {"**.O=Acme", "/T"}, ">&-", "", badOutput},
-        {"a subtree, standard output and error closed", {"**.O=Acme", "/T"}, ">&- 2>&-", "", ""},
+        {"a subtree, standard output closed", {"**.O=Acme", "/T"}, ">&-", "", badOutput, listing},
+        {"a subtree, standard output and error closed", {"**.O=Acme", "/T"}, ">&- 2>&-", "", "", listing},
         // No name was read: nothing reached the server.
         {"a list, standard input closed", {"-", "/T"}, "<&-", "\nError! -- The list of names cannot be read.", "", {}},
     };
     for (const auto& run : cases) {
         SCOPED_TRACE(run.what);
-        ScriptedLdapServer server({Answer(answer)});
+        // A read is one search; a listing's base search comes first.
+        std::vector<ScriptStep> script = {Answer(answer)};
+        if (run.arguments[0].starts_with("**."))
+            script.insert(script.begin(), ContainerAnswer("o=Acme"));
+        ScriptedLdapServer server(script);
         LdapRun settings{run.arguments, server.Url()};
         settings.tlsOff = true;
         settings.shortTimeouts = true;
