@@ -2,13 +2,25 @@
 
 #include <windows.h>
 
-char* MapSecretPages(std::size_t capacity, std::size_t& mapped)
+#include "nwclient/ldap/wldap32/wide_text_win32.h"
+
+// The pages are locked in memory, so that they are never written to the page
+// file. Windows lets a process lock as much as its minimum working set allows,
+// far more than a password needs; a password whose pages cannot be locked is
+// not held at all.
+char* MapSecretPages(std::size_t capacity, std::size_t& mapped, std::string& problem)
 {
     void* pages = VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (pages == nullptr)
+    if (pages == nullptr) {
+        problem = "no memory to hold the password";
         return nullptr;
-    // Kept in memory, out of the page file, where the system allows it.
-    VirtualLock(pages, capacity);
+    }
+    if (!VirtualLock(pages, capacity)) {
+        problem = "cannot lock the memory that holds the password (" + std::to_string(capacity)
+                  + " bytes): " + WindowsError(GetLastError());
+        VirtualFree(pages, 0, MEM_RELEASE);
+        return nullptr;
+    }
     mapped = capacity;
     return static_cast<char*>(pages);
 }
