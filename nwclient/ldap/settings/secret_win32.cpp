@@ -10,18 +10,21 @@
 // not held at all.
 char* MapSecretPages(std::size_t capacity, std::size_t& mapped, std::string& problem)
 {
-    void* pages = VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::size_t pageSize = system.dwPageSize;
+    mapped = (capacity + pageSize - 1) / pageSize * pageSize;
+    void* pages = VirtualAlloc(nullptr, mapped, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (pages == nullptr) {
         problem = "no memory to hold the password";
         return nullptr;
     }
-    if (!VirtualLock(pages, capacity)) {
-        problem = "cannot lock the memory that holds the password (" + std::to_string(capacity)
-                  + " bytes): " + WindowsError(GetLastError());
+    if (!VirtualLock(pages, mapped)) {
+        problem = "cannot lock the memory that holds the password (" + std::to_string(mapped / 1024)
+                  + " KiB): " + WindowsError(GetLastError());
         VirtualFree(pages, 0, MEM_RELEASE);
         return nullptr;
     }
-    mapped = capacity;
     return static_cast<char*>(pages);
 }
 
