@@ -3,7 +3,8 @@
 #   (always)  the Linux program and its LDAP module
 #   slapd     also slapd and the LDAP tools, for a private slapd
 #             (scripts/private-slapd.sh)
-#   tests     also GoogleTest and what the slapd group holds, for the tests
+#   tests     also GoogleTest, gdb (its gcore makes a core dump of a running
+#             program) and what the slapd group holds, for the tests
 #   windows   also the i686 Windows program and Wine to run it (this adds
 #             i386 as a foreign architecture of dpkg)
 #   package   also the manual page's checker, the Debian package's tools,
@@ -24,7 +25,7 @@ set -euo pipefail
 
 program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev)
 slapd_packages=(slapd ldap-utils openssl python3)
-test_packages=(googletest libgtest-dev libgmock-dev "${slapd_packages[@]}")
+test_packages=(googletest libgtest-dev libgmock-dev gdb "${slapd_packages[@]}")
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 package_packages=(mandoc dpkg-dev file man-db lintian)
 fuzz_packages=(clang-14 libclang-rt-14-dev)

@@ -168,6 +168,7 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     process.secondsAllowed = kSecondsAllowed;
     process.standardInput = run.standardInput;
     process.addressSpaceLimit = run.addressSpaceLimit;
+    process.whenOutputHolds = run.whenOutputHolds;
     return RunProcess(process);
 }
 

@@ -70,6 +70,7 @@ struct LdapRun {
     std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
     std::optional<std::string> standardInput = {};  // /dev/null when none
     std::optional<rlim_t> addressSpaceLimit = {};    // bytes
+    std::optional<OutputAwaited> whenOutputHolds = {};  // done while the program runs
 };
 
 // This process's settings that would reach libldap or nwclient: their names.

@@ -96,12 +96,19 @@ bool WriteInput(int inputPipe, std::string_view& rest)
 
 // Writes the input (when there is a pipe for it) and reads both output pipes
 // to their ends, whichever the child takes or fills first; a child still
-// running at the deadline is killed, and what it wrote is kept.
+// running at the deadline is killed, and what it wrote is kept. While what is
+// awaited has not come, the input pipe, all written, is held open.
 void CollectOutput(int outputPipe, int errorPipe, int inputPipe, std::string_view input, pid_t child,
-                   std::optional<std::chrono::steady_clock::time_point> deadline, ProcessResult& result)
+                   std::optional<std::chrono::steady_clock::time_point> deadline,
+                   const std::optional<OutputAwaited>& awaited, ProcessResult& result)
 {
+    bool awaiting = awaited.has_value();
+    int heldInput = -1;
     if (inputPipe >= 0 && input.empty()) {
-        close(inputPipe);
+        if (awaiting)
+            heldInput = inputPipe;
+        else
+            close(inputPipe);
         inputPipe = -1;
     }
     std::array<pollfd, 3> pipes{{{outputPipe, POLLIN, 0}, {errorPipe, POLLIN, 0}, {inputPipe, POLLOUT, 0}}};
@@ -121,7 +128,10 @@ void CollectOutput(int outputPipe, int errorPipe, int inputPipe, std::string_vie
             throw std::runtime_error("poll failed");
         }
         if (pipes[2].fd >= 0 && pipes[2].revents != 0 && !WriteInput(pipes[2].fd, input)) {
-            close(pipes[2].fd);
+            if (awaiting && input.empty())
+                heldInput = pipes[2].fd;
+            else
+                close(pipes[2].fd);
             pipes[2].fd = -1;
         }
         for (std::size_t index = 0; index < targets.size(); ++index) {
@@ -130,6 +140,13 @@ void CollectOutput(int outputPipe, int errorPipe, int inputPipe, std::string_vie
             const ssize_t got = read(pipes[index].fd, chunk, sizeof chunk);
             if (got > 0) {
                 targets[index]->append(chunk, static_cast<std::size_t>(got));
+                if (awaiting && result.standardOutput.find(awaited->text) != std::string::npos) {
+                    awaiting = false;
+                    awaited->then(child);
+                    if (heldInput >= 0)
+                        close(heldInput);
+                    heldInput = -1;
+                }
             } else if (got == 0 || errno != EINTR) {
                 close(pipes[index].fd);
                 pipes[index].fd = -1;
@@ -137,8 +154,10 @@ void CollectOutput(int outputPipe, int errorPipe, int inputPipe, std::string_vie
             }
         }
     }
-    if (pipes[2].fd >= 0)
-        close(pipes[2].fd);
+    for (int end : {pipes[2].fd, heldInput}) {
+        if (end >= 0)
+            close(end);
+    }
 }
 
 }  // namespace
@@ -209,7 +228,8 @@ ProcessResult RunProcess(const ProcessRun& run)
     if (run.secondsAllowed)
         deadline = std::chrono::steady_clock::now() + std::chrono::seconds(*run.secondsAllowed);
     ProcessResult result;
-    CollectOutput(output[0], error[0], inputEnds[1], run.standardInput.value_or(""), child, deadline, result);
+    CollectOutput(output[0], error[0], inputEnds[1], run.standardInput.value_or(""), child, deadline,
+                  run.whenOutputHolds, result);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)

@@ -3,10 +3,20 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+// What is done while the child runs, once its standard output holds `text`:
+// `then` is given the child's process id. Its standard input stays open until
+// `then` returns, so that a child that reads names from it waits there.
+struct OutputAwaited {
+    std::string text;
+    std::function<void(pid_t)> then;
+};
 
 struct ProcessRun {
     std::vector<std::string> command;              // the program (a path, or a name on PATH), then its arguments
@@ -16,6 +26,7 @@ struct ProcessRun {
     std::optional<rlim_t> addressSpaceLimit = {};  // bytes
     std::optional<int> secondsAllowed = {};        // killed (SIGKILL) when it runs longer
     std::optional<std::string> standardInput = {};  // written to a pipe, its standard input; /dev/null when none
+    std::optional<OutputAwaited> whenOutputHolds = {};
 };
 
 struct ProcessResult {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -467,6 +468,32 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
                   WindowsLines("NetWare host client: " + words + "\n"));
         EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
     }
+}
+
+// Wine locks a page as Linux does (VirtualLock is mlock there): where the
+// locked-memory limit (RLIMIT_MEMLOCK) allows none, a password file is
+// refused before anything connects, and an anonymous read goes on. Root is
+// not bound by the limit: CAP_IPC_LOCK is dropped.
+TEST_F(WineLdap, PasswordWhosePagesCannotBeLockedIsRefused)
+{
+    SharedServer().Load(KAVORINE_SAMPLE_TREE);
+    std::vector<std::string> launcher = {"prlimit", "--memlock=0:0", "--"};
+    if (geteuid() == 0)
+        launcher.insert(launcher.begin(), {"setpriv", "--bounding-set=-ipc_lock", "--inh-caps=-ipc_lock", "--"});
+    const std::vector<std::string> settings = BoundSettings(Url());
+    const std::size_t logged = SharedServer().LogSize();
+    ExpectRun(RunUnderWineWith(kProgram, kBoundArguments, Directory().string(), settings, kSecondsAllowed,
+                               std::nullopt, launcher),
+              WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
+              WindowsLines("NetWare host client: password file " + WindowsPath(SharedServer().Setting("USER_PASSWORD_FILE"))
+                           + ": cannot lock the memory that holds the password (16 KiB): Windows error 5\n"));
+    EXPECT_EQ(SharedServer().LogSince(logged).find("ACCEPT"), std::string::npos);
+
+    const ProcessResult anonymous = RunUnderWineWith(kProgram, {".CN=WordPro.OU=Apps.O=Acme", "/T"},
+                                                     Directory().string(), {settings[0], "NWHOST_TLS=unverified"},
+                                                     kSecondsAllowed, std::nullopt, launcher);
+    ExpectRun(anonymous, WindowsLines("\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor"), 0,
+              ClientLine(Url(), kUnverifiedWarning));
 }
 
 // The password file's check of its access list, on lists laid out in memory

@@ -117,9 +117,12 @@ ProcessResult RunUnderWineRedirected(const std::string& redirections, const std:
 
 ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& directory, const std::vector<std::string>& settings,
-                               int secondsAllowed, const std::optional<std::string>& input)
+                               int secondsAllowed, const std::optional<std::string>& input,
+                               const std::vector<std::string>& launcher)
 {
-    return RunWithSettings(WineRun(program, arguments, directory), settings, secondsAllowed, input);
+    ProcessRun run = WineRun(program, arguments, directory);
+    run.command.insert(run.command.begin(), launcher.begin(), launcher.end());
+    return RunWithSettings(std::move(run), settings, secondsAllowed, input);
 }
 
 ProcessResult RunUnderWineFedBy(const std::string& producer, const std::string& program,

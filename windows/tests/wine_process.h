@@ -17,10 +17,12 @@ ProcessResult RunUnderWine(const std::string& program, const std::vector<std::st
 // The program run likewise with these settings (NAME=value, each in place
 // of any other of that NAME) and none of this process's LDAP* or NWHOST_*
 // settings, killed after `secondsAllowed`; `input` is its standard input,
-// when given.
+// when given; `launcher`, a command that runs Wine (such as prlimit and its
+// limits), its path and arguments after it.
 ProcessResult RunUnderWineWith(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& directory, const std::vector<std::string>& settings,
-                               int secondsAllowed, const std::optional<std::string>& input = std::nullopt);
+                               int secondsAllowed, const std::optional<std::string>& input = std::nullopt,
+                               const std::vector<std::string>& launcher = {});
 
 // The program run as RunUnderWine runs it, by a shell that applies these
 // redirections (">&-") to the descriptors that Wine and the program get.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "nwclient/ldap/settings/secret.h"
+
 namespace {
 
-// A layer of the socket buffer above the connection's own, which hands on
-// every read and write as it is and shows the framing the bytes that it read.
+// A layer of the socket buffer above the connection's own (and above TLS),
+// which hands on every read and write as it is, shows the framing the bytes
+// that it read and wipes those that were written.
 int Setup(Sockbuf_IO_Desc* layer, void* framing)
 {
     layer->sbiod_pvt = framing;
@@ -31,9 +34,18 @@ ber_slen_t Read(Sockbuf_IO_Desc* layer, void* into, ber_len_t size)
     return got;
 }
 
+// libldap writes each request from the buffer that it encoded it in, and
+// keeps the buffer until the answer has come, then frees it as it is: the
+// bind request's buffer would leave the password in the heap for the rest of
+// the run. The bytes that the connection took (TLS has encrypted them into
+// its own record by then) are never written again, so they are wiped where
+// they lie; those still to be written stay for the next write.
 ber_slen_t Write(Sockbuf_IO_Desc* layer, void* from, ber_len_t size)
 {
-    return LBER_SBIOD_WRITE_NEXT(layer, from, size);
+    const ber_slen_t written = LBER_SBIOD_WRITE_NEXT(layer, from, size);
+    if (written > 0)
+        WipeBytes(static_cast<char*>(from), static_cast<std::size_t>(written));
+    return written;
 }
 
 int Close(Sockbuf_IO_Desc*)

@@ -4,7 +4,8 @@
 // incoming message) with the same error, ERANGE, as one whose start it
 // cannot read as a message (a length of 0 or of more than four bytes, a tag
 // of eight bytes, a message shorter than any LDAP message): the lengths tell
-// the two apart.
+// the two apart. What is written on the connection is wiped from libldap's
+// buffer once it has been written.
 #pragma once
 
 #include <lber.h>

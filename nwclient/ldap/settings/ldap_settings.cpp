@@ -200,9 +200,9 @@ bool ReadPasswordFile(const char* path, Secret& password, std::string& problem)
     const int descriptor = OpenPrivateFile(path, where, problem);
     if (descriptor == -1)
         return false;
-    if (!password.Reserve(kPasswordLimit + kPasswordFileRoom)) {
+    if (std::string why; !password.Reserve(kPasswordLimit + kPasswordFileRoom, why)) {
         close(descriptor);
-        problem = where + "no memory to hold the password";
+        problem = where + why;
         return false;
     }
     char* const text = password.data();

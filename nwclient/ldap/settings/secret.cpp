@@ -1,10 +1,13 @@
 #include "nwclient/ldap/settings/secret.h"
 
-bool Secret::Reserve(std::size_t capacity)
+bool Secret::Reserve(std::size_t capacity, std::string& problem)
 {
-    if (pages_ != nullptr)
+    if (pages_ != nullptr) {
+        if (capacity > capacity_)
+            problem = "no memory to hold the password";
         return capacity <= capacity_;
-    pages_ = MapSecretPages(capacity, mapped_);
+    }
+    pages_ = MapSecretPages(capacity, mapped_, problem);
     if (pages_ == nullptr)
         return false;
     capacity_ = capacity;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// Text on pages of its own, kept out of core dumps and wiped from memory as
-// soon as it has served, and when it goes.
+// Text on pages of its own, locked in memory (never written to swap or the
+// page file), kept out of core dumps and wiped from memory as soon as it has
+// served, and when it goes.
 class Secret {
 public:
     Secret() = default;
@@ -13,8 +15,9 @@ public:
     Secret& operator=(const Secret&) = delete;
     ~Secret();
 
-    // Room for `capacity` bytes; false when there is none.
-    bool Reserve(std::size_t capacity);
+    // Room for `capacity` bytes; false after `problem` says, in a few words,
+    // why there is none: no memory, or memory that cannot be locked.
+    bool Reserve(std::size_t capacity, std::string& problem);
     char* data() { return pages_; }
     std::size_t capacity() const { return capacity_; }
     // The text is the first `size` bytes of the room.
@@ -34,7 +37,8 @@ private:
 void WipeBytes(char* bytes, std::size_t size);
 
 // What each system does for a Secret: pages of their own for `capacity`
-// bytes, kept out of core dumps or the page file (null when there are none;
-// `mapped` is how much was taken), and their release.
-char* MapSecretPages(std::size_t capacity, std::size_t& mapped);
+// bytes, locked in memory and kept out of core dumps (null after `problem`
+// says why there are none; `mapped` is how much was taken), and their
+// release.
+char* MapSecretPages(std::size_t capacity, std::size_t& mapped, std::string& problem);
 void UnmapSecretPages(char* pages, std::size_t mapped);

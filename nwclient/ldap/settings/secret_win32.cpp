@@ -2,14 +2,29 @@
 
 #include <windows.h>
 
-char* MapSecretPages(std::size_t capacity, std::size_t& mapped)
+#include "nwclient/ldap/wldap32/wide_text_win32.h"
+
+// The pages are locked in memory, so that they are never written to the page
+// file. Windows lets a process lock as much as its minimum working set allows,
+// far more than a password needs; a password whose pages cannot be locked is
+// not held at all.
+char* MapSecretPages(std::size_t capacity, std::size_t& mapped, std::string& problem)
 {
-    void* pages = VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (pages == nullptr)
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::size_t pageSize = system.dwPageSize;
+    mapped = (capacity + pageSize - 1) / pageSize * pageSize;
+    void* pages = VirtualAlloc(nullptr, mapped, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (pages == nullptr) {
+        problem = "no memory to hold the password";
         return nullptr;
-    // Kept in memory, out of the page file, where the system allows it.
-    VirtualLock(pages, capacity);
-    mapped = capacity;
+    }
+    if (!VirtualLock(pages, mapped)) {
+        problem = "cannot lock the memory that holds the password (" + std::to_string(mapped / 1024)
+                  + " KiB): " + WindowsError(GetLastError());
+        VirtualFree(pages, 0, MEM_RELEASE);
+        return nullptr;
+    }
     return static_cast<char*>(pages);
 }
 

@@ -142,7 +142,8 @@ bool ReadStoredPassword(const char* target, Secret& password, std::string& probl
     const auto* text = reinterpret_cast<const wchar_t*>(credential->CredentialBlob);
     const int length = whole ? static_cast<int>(blobSize / sizeof(wchar_t)) : 0;
     const int size = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
-    bool taken = size > 0 && password.Reserve(static_cast<std::size_t>(size));
+    std::string why = size > 0 ? "" : "the password is empty";
+    bool taken = size > 0 && password.Reserve(static_cast<std::size_t>(size), why);
     if (taken) {
         WideCharToMultiByte(CP_UTF8, 0, text, length, password.data(), size, nullptr, nullptr);
         password.Resize(static_cast<std::size_t>(size));
@@ -153,6 +154,6 @@ bool ReadStoredPassword(const char* target, Secret& password, std::string& probl
         problem = where + "the stored password is not UTF-16 text: it has an odd number of bytes ("
                   + std::to_string(blobSize) + ")";
     else if (!taken)
-        problem = where + (size > 0 ? "no memory to hold the password" : "the password is empty");
+        problem = where + why;
     return taken;
 }

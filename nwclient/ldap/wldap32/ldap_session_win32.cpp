@@ -357,8 +357,9 @@ NWStatus LdapSession::Connect()
         // UTF-16 copy is wiped once the bind is done.
         const std::string_view password = settings_.password.text();
         const int length = MultiByteToWideChar(CP_UTF8, 0, password.data(), static_cast<int>(password.size()), nullptr, 0);
-        if (length <= 0 || !job->password.Reserve((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t))) {
-            ReportProblem(settings_.url, "no memory to hold the password");
+        std::string why = "no memory to hold the password";
+        if (length <= 0 || !job->password.Reserve((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t), why)) {
+            ReportProblem(settings_.url, why);
             return kClientNotEnoughMemory;
         }
         // The room is zeroed: the text ends in a zero.
