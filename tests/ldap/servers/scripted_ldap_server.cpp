@@ -232,6 +232,13 @@ void ScriptedLdapServer::Serve()
     if (socket < 0)
         return;
     Channel channel(socket);
+    // What the client sent after the script, or before it ended the
+    // connection while an answer was still being written (an unbind that
+    // it sent on an answer before this one), is taken and noted.
+    const auto takeTheRest = [&] {
+        while (TakeMessage(channel, received_)) {
+        }
+    };
     for (const ScriptStep& step : script_) {
         switch (step.kind) {
         case ScriptStep::Kind::Answer: {
@@ -240,12 +247,12 @@ void ScriptedLdapServer::Serve()
                 return;
             for (std::size_t index = 0; index < step.streamed; ++index) {
                 if (!channel.Write(LdapMessage(message->id, step.stream(index))))
-                    return;
+                    return takeTheRest();
             }
             for (std::size_t index = 0; index < step.answers.size(); ++index) {
                 const bool last = index + 1 == step.answers.size();
                 if (!channel.Write(LdapMessage(message->id, step.answers[index], last ? step.controls : "")))
-                    return;
+                    return takeTheRest();
             }
             break;
         }
@@ -255,7 +262,7 @@ void ScriptedLdapServer::Serve()
                 return;
             for (const std::string& bytes : step.answers) {
                 if (!channel.Write(bytes))
-                    return;
+                    return takeTheRest();
             }
             break;
         }
@@ -285,6 +292,5 @@ void ScriptedLdapServer::Serve()
         }
         }
     }
-    while (TakeMessage(channel, received_)) {
-    }
+    takeTheRest();
 }
