@@ -242,6 +242,14 @@ TEST_F(EndToEnd, BrokenTreeFiles)
          "object \".CN=App1.O=O\": attribute \"App:Colour\" is not an application attribute"},
         {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": \"3\"}}}",
          "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes whole numbers"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": 2147483648}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes signed 32-bit numbers"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": -2147483649}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes signed 32-bit numbers"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Caption\": 3}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Caption\" takes strings"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Administrator Notes\": [\"a\", \"b\"]}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Administrator Notes\" takes one value"},
     };
     for (const Case& broken : cases) {
         SCOPED_TRACE(broken.problem);
