@@ -2,7 +2,8 @@
 # Checks what goes to users of this machine, from a configured and built Linux
 # build folder (build/linux unless given): the manual page passes mandoc's
 # lint and fits an 80-column terminal; cmake --install puts the program and
-# the page under a prefix, where the program runs; the Debian package made by
+# the page under a prefix, where the program runs and prints what each of
+# the page's examples shows it printing; the Debian package made by
 # cpack passes lintian without an error or a warning, installs, runs as
 # /usr/bin/kavorine loading only the C library, shows its manual page with
 # man, and is purged again without leaving anything behind. Installs and
