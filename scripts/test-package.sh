@@ -2,7 +2,8 @@
 # Checks what goes to users of this machine, from a configured and built Linux
 # build folder (build/linux unless given): the manual page passes mandoc's
 # lint and fits an 80-column terminal; cmake --install puts the program and
-# the page under a prefix, where the program runs; the Debian package made by
+# the page under a prefix, where the program runs and prints what each of
+# the page's examples shows it printing; the Debian package made by
 # cpack passes lintian without an error or a warning, installs, runs as
 # /usr/bin/kavorine loading only the C library, shows its manual page with
 # man, and is purged again without leaving anything behind. Installs and
@@ -54,6 +55,38 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/kavorine" ] || fail "no program at bin/kavorine"
 cmp man/kavorine.1 "$work/prefix/share/man/man1/kavorine.1" || fail "no manual page at share/man/man1/kavorine.1"
 expect_sample_report "$work/prefix/bin/kavorine"
+
+echo "manual page: each example that shows its output prints it"
+# In the page's literal blocks, a "$ kavorine ARGUMENTS" line followed by
+# lines that are not the next command is a run of the sample tree and what
+# it prints, the roff escapes \& and \e read as nothing and a backslash. The
+# page leaves out the CR of the notes' line ends and the prompt that follows
+# the report line on its own line; so the run's CRs and last line ends are
+# not compared.
+check_man_example() {
+    local command=$1 expected=$2 arguments printed
+    read -ra arguments <<<"$command"
+    printed=$(env -u NWHOST_TREE "$work/prefix/bin/kavorine" "${arguments[@]}" | tr -d '\r') || true
+    [ "$printed" = "$expected" ] || fail "manual page: \$ kavorine $command prints $(printf '%s' "$printed" | cat -A), not what the page shows"
+    examples=$((examples + 1))
+}
+examples=0 literal=false command="" shown=""
+while IFS= read -r line; do
+    case $line in
+    .Bd\ -literal*) literal=true; command="" ;;
+    .Ed | '$ '* | '> '*)
+        [ -z "$command" ] || [ -z "$shown" ] || check_man_example "$command" "${shown%$'\n'}"
+        command="" shown=""
+        [ "$line" != .Ed ] || literal=false
+        if $literal && [[ $line == '$ kavorine '* ]]; then command=${line#\$ kavorine }; fi ;;
+    *)
+        if [ -n "$command" ]; then
+            line=${line//\\&/}
+            shown+=${line//\\e/\\}$'\n'
+        fi ;;
+    esac
+done <man/kavorine.1
+[ "$examples" -ge 4 ] || fail "manual page: only $examples examples with their output were found"
 
 echo "Debian package: cpack -G DEB"
 # What cpack says, on standard error too, is shown only when it fails.

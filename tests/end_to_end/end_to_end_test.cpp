@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,6 +270,14 @@ TEST_F(EndToEnd, BrokenTreeFiles)
         {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": \"3\"}}}",
          "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes whole numbers"},
         {std::string("{\"objects\": {}}\0", 16), "not a JSON text: it holds a zero byte"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": 2147483648}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes signed 32-bit numbers"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Icon Order\": -2147483649}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Icon Order\" takes signed 32-bit numbers"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Caption\": 3}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Caption\" takes strings"},
+        {"{\"objects\": {\".CN=App1.O=O\": {\"App:Administrator Notes\": [\"a\", \"b\"]}}}",
+         "object \".CN=App1.O=O\": attribute \"App:Administrator Notes\" takes one value"},
     };
     for (const Case& broken : cases) {
         SCOPED_TRACE(broken.problem);
@@ -341,6 +351,40 @@ TEST_F(EndToEnd, TreeSettingsThatNameNoTree)
 TEST_F(EndToEnd, SampleTreeWithoutATreeFile)
 {
     ExpectRun(RunKavorine(kSampleTreeArguments, std::nullopt), kSampleTreeReport, 0);
+}
+
+// A run on the sample tree or a tree file loads no library besides the C
+// library (the sanitizer build: besides its own), the LDAP module and its
+// libraries least of all, by the dynamic loader's own account.
+TEST_F(EndToEnd, TreeRunsLoadNoLibraryOfLdap)
+{
+    const std::string treeFile = WriteTree(kApp1);
+    for (const std::optional<std::string>& tree : {std::optional<std::string>(), std::optional(treeFile)}) {
+        SCOPED_TRACE(tree.value_or("the sample tree"));
+        const std::filesystem::path accounts = Directory() / ("loader of " + std::to_string(tree.has_value()));
+        std::filesystem::create_directory(accounts);
+        ProcessRun run{{KAVORINE_PROGRAM, ".CN=WordPro.OU=Apps.O=Acme", "/T"}};
+        run.notInherited = {"NWHOST_TREE"};
+        if (tree)
+            run.settings = {"NWHOST_TREE=" + *tree};
+        run.settings.push_back("LD_DEBUG=files");
+        run.settings.push_back("LD_DEBUG_OUTPUT=" + (accounts / "loader").string());
+        EXPECT_EQ(RunProcess(run).exitStatus, tree ? 1 : 0);
+        std::string loaded;
+        for (const auto& entry : std::filesystem::directory_iterator(accounts)) {
+            std::ifstream account(entry.path());
+            for (std::string line; std::getline(account, line);) {
+                const std::size_t at = line.find(" file=");
+                if (at == std::string::npos)
+                    continue;
+                const std::string file = line.substr(at + 6, line.find(' ', at + 6) - at - 6);
+                if (KAVORINE_SANITIZED ? file.find("ldap") != std::string::npos || file.find("lber") != std::string::npos
+                                       : file != "libc.so.6")
+                    loaded += file + " ";
+            }
+        }
+        EXPECT_EQ(loaded, "");
+    }
 }
 
 }  // namespace

@@ -391,6 +391,11 @@ TEST_F(LdapListingStandIn, OnlyEntriesDirectlyInTheContainer)
         {"a value that is not of its syntax",
          {SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appIconOrder", {"twelve"}}}), kDone},
          ".CN=Good.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
+        {"icon orders beyond 32 bits or with more after the number",
+         {SearchResultEntry("cn=Big,ou=Apps,o=Acme", {{"appIconOrder", {"4294967299"}}}),
+          SearchResultEntry("cn=Tail,ou=Apps,o=Acme", {{"appIconOrder", {"3 "}}}), kDone},
+         ".CN=Big.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"
+         ".CN=Tail.OU=Apps.O=Acme\n  App:Icon Order: fetch -613\n"},
         {"the subtree: entries at any depth, in the server's order",
          {Entry("cn=Zip,ou=Deeper,ou=Deep,ou=Apps,o=Acme", "Zip"), Entry("cn=Mail,ou=Deep,ou=Apps,o=Acme", "Mail"), good,
           kDone},

@@ -9,6 +9,7 @@
 
 #include "tests/ldap/ldap_program_test.h"
 #include "tests/ldap/servers/refusing_port.h"
+#include "tests/support/usage_screen.h"
 
 namespace {
 
@@ -26,13 +27,27 @@ protected:
     }
 };
 
+// The read ends with -625; nothing connects before it, so that the usage
+// screen and the argument errors need no server and print as ever.
 TEST_F(LdapUnreachable, NothingListening)
 {
     const RefusingPort port;
+    const std::pair<std::vector<std::string>, std::string> withoutARead[] = {
+        {{"/?"}, kUsageScreen},
+        {{kArguments.front()}, "\nError! " + kArguments.front() + "- Must specify a parameter."},
+        {{kArguments.front(), "/T", "/X"}, "\nError! " + kArguments.front() + "- Parameter /X is invalid."},
+        {{"-", "/X"}, "\nError! -- Parameter /X is invalid."},
+    };
     for (const std::string scheme : {"ldap", "ldaps"}) {
         const std::string url = scheme + "://127.0.0.1:" + std::to_string(port.Port()) + "/";
         SCOPED_TRACE(url);
         ExpectFailedRun(RunAgainstLdap(ShortRun(url), Directory()), kUnreachable, url);
+        for (const auto& [arguments, output] : withoutARead) {
+            SCOPED_TRACE(arguments.back());
+            LdapRun run = ShortRun(url);
+            run.arguments = arguments;
+            ExpectRun(RunAgainstLdap(run, Directory()), output, 1);
+        }
     }
 }
 

@@ -75,6 +75,10 @@ const ReportExample kWorkedExamples[] = {
     {R"(".CN=App1.OU=OU.O=O": {"App:Caption": "Word Processor"})",
      {".App1.OU.O", "/w", "/A", "/a"},
      "\n.App1.OU.O,Admin,None,Work,None"},
+    // Attribute names in the tree in any letter case.
+    {R"(".CN=App1.OU=OU.O=O": {"app:caption": "Word Processor", "APP:ICON ORDER": 3})",
+     {".App1.OU.O", "/T", "/I"},
+     "\n.App1.OU.O,Icon,3,Title,Word Processor"},
     // The road of one run: an object with a GUID and an icon order.
     {R"(".CN=App1.OU=OU.O=O": {"App:GUID": "{8F3C2A10-5B7D-4E21-9A6C-3D1F0B2E4C57}", "App:Icon Order": 7})",
      {".App1.OU.O", "/G", "/I"},
