@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -297,16 +298,17 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         const std::string standardError = testing::internal::GetCapturedStderr();
         ResetClientState(nullptr, {});  // the unbind
         const std::string log = SharedServer().LogSince(logSize);
-        // The listing's search, and the base search of its container sent
-        // with it.
-        const std::size_t searches = listing.searchBase.empty() ? 0 : 1;
-        EXPECT_EQ(Occurrences(log, " SRCH base="), 2 * searches) << log;
+        // The base search of its container, and the listing's search once
+        // that has found a container.
+        const std::size_t checks = listing.searchBase.empty() ? 0 : 1;
+        const std::size_t searches = listing.listing.starts_with("listing") ? 0 : checks;
+        EXPECT_EQ(Occurrences(log, " SRCH base="), checks + searches) << log;
         EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=" + std::to_string(listing.scope)
                                        + " deref=0 filter=\"(objectClass=appApplication)\""),
                   searches)
             << log;
         EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=0 deref=0 filter=\"(|"),
-                  searches)
+                  checks)
             << log;
         const std::string words =
             !listing.words.empty() ? listing.words : "search of " + listing.searchBase + ": No such object";
@@ -321,13 +323,15 @@ struct StandInCase {
     std::string words = {};  // of the client's line; none when empty
     const char* container = ".OU=Apps.O=Acme";  // "*." and a name: its subtree
     ScriptStep base = ContainerAnswer();        // to the base search of the container, sent first
+    bool pageAskedFor = true;                   // once that base search is answered
 };
 
 class LdapListingStandIn : public LdapListing {
 protected:
     // The listing of the case's container from a stand-in that answers so
     // (and does not page), and no message but the base search of the
-    // container, the one search of the listing and the unbind reaching it.
+    // container, the one search of the listing (none where the base search
+    // found no container) and the unbind reaching it.
     void ExpectListings(std::span<const StandInCase> cases)
     {
         for (const StandInCase& listing : cases) {
@@ -339,8 +343,9 @@ protected:
             const std::string standardError = testing::internal::GetCapturedStderr();
             EXPECT_EQ(standardError, listing.words.empty() ? "" : ClientErrorLine(server.Url(), listing.words));
             ResetClientState(nullptr, {});
-            EXPECT_EQ(server.ReceivedOperations(),
-                      (std::vector<int>{kSearchRequest, kSearchRequest, kUnbindRequest}));
+            const std::vector<int> pageAskedFor = {kSearchRequest, kSearchRequest, kUnbindRequest};
+            const std::vector<int> noPage = {kSearchRequest, kUnbindRequest};
+            EXPECT_EQ(server.ReceivedOperations(), listing.pageAskedFor ? pageAskedFor : noPage);
         }
     }
 };
@@ -453,25 +458,31 @@ TEST_F(LdapListingStandIn, TheContainerIsKnownBeforeItsObjects)
     const std::string good = Entry("cn=Good,ou=Apps,o=Acme", "Good");
     const char* const subtree = "*.OU=Apps.O=Acme";
     const std::string elsewhere = "ldap://elsewhere.example/ou=Apps,o=Acme";
+    const std::string goodListed = ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n";
     const StandInCase cases[] = {
         {"no container", {good, kDone}, "listing -601\n", kSearchOfApps + "not a container", ".OU=Apps.O=Acme",
-         Answer({kDone})},
+         Answer({kDone}), false},
         {"no container, for a subtree", {good, kDone}, "listing -601\n", kSearchOfApps + "not a container", subtree,
-         Answer({kDone})},
+         Answer({kDone}), false},
         {"no such object", {SearchResultDone(32)}, "listing -601\n", kSearchOfApps + "No such object", subtree,
-         Answer({SearchResultDone(32)})},
+         Answer({SearchResultDone(32)}), false},
         {"no rights", {good, kDone}, "listing -672\n", kSearchOfApps + "Insufficient access", subtree,
-         Answer({SearchResultDone(50)})},
+         Answer({SearchResultDone(50)}), false},
         {"another entry", {good, kDone}, "listing -635\n",
          kSearchOfApps + "the server answered with the entry of ou=Other,o=Acme", subtree,
-         Answer({SearchResultEntry("ou=Other,o=Acme", {}), kDone})},
+         Answer({SearchResultEntry("ou=Other,o=Acme", {}), kDone}), false},
         {"two entries", {good, kDone}, "listing -635\n", kSearchOfApps + "the server answered with 2 entries, not one",
-         subtree, Answer({SearchResultEntry("ou=Apps,o=Acme", {}), SearchResultEntry("ou=Apps,o=Acme", {}), kDone})},
+         subtree, Answer({SearchResultEntry("ou=Apps,o=Acme", {}), SearchResultEntry("ou=Apps,o=Acme", {}), kDone}),
+         false},
         {"a continuation reference", {good, kDone}, "listing -626\n",
          kSearchOfApps + "the server referred the search to " + elsewhere + "; referrals are not followed", subtree,
-         Answer({SearchResultReference({elsewhere}), kDone})},
-        {"the container written otherwise", {good, kDone}, ".CN=Good.OU=Apps.O=Acme\n  App:Caption: Good\n", "",
-         subtree, Answer({SearchResultEntry("OU=apps, O=ACME", {}), kDone})},
+         Answer({SearchResultReference({elsewhere}), kDone}), false},
+        {"the container written otherwise", {good, kDone}, goodListed, "", subtree,
+         Answer({SearchResultEntry("OU=apps, O=ACME", {}), kDone})},
+        // The page's entries never wait behind the container's answer: the
+        // listing holds one entry at a time.
+        {"the first page asked for once the container's answer has come", {good, kDone}, goodListed, "", subtree,
+         AnswerAlone({SearchResultEntry("ou=Apps,o=Acme", {}), kDone}, std::chrono::milliseconds(200))},
     };
     ExpectListings(cases);
 }

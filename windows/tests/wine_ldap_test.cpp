@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -680,7 +681,8 @@ TEST_F(WineLdap, PagesPastTheSizeLimit)
 // unanswered after its first entry, from a stand-in that answers so (and
 // does not page), plain and anonymous: the objects before are reported, then
 // the listing's status and the line that says why, and no search but the
-// listing's one and the base search of its container reaches the stand-in.
+// base search of its container and, once that is answered, the listing's one
+// reaches the stand-in.
 TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
 {
     const std::string good = SearchResultEntry("cn=Good,ou=Apps,o=Acme", {{"appCaption", {"Good"}}});
@@ -693,9 +695,15 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
         std::string reported;  // before the status
         int status;
         std::vector<std::string> words;  // of the line: any one of them
+        int searches = 2;                // the base search of the container, and the listing's once it is answered
     } cases[] = {
-        {"a connection closed after the first entry", {ContainerAnswer(), Answer({good}), Close()}, goodReported, -625,
-         {searchOfApps + "Server Down"}},
+        // The page's entries never wait behind the container's answer: the
+        // listing holds one entry at a time.
+        {"a connection closed after the first entry",
+         {AnswerAlone({SearchResultEntry("ou=Apps,o=Acme", {}), SearchResultDone(kResultSuccess)},
+                      std::chrono::milliseconds(200)),
+          Answer({good}), Close()},
+         goodReported, -625, {searchOfApps + "Server Down"}},
         {"a listing that the server's size limit cut", {ContainerAnswer(), Answer({good, SearchResultDone(4)})},
          goodReported, -635, {searchOfApps + "Size Limit Exceeded"}},
         // Wine's WLDAP32 reads no URL from a continuation reference
@@ -714,10 +722,9 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
         // The container's base search finds none of a container's classes:
         // nothing of the listing is reported.
         {"an entry that is no container", {Answer({SearchResultDone(kResultSuccess)}), Answer({good})}, "", -601,
-         {searchOfApps + "not a container"}},
-        {"a server that answers nothing to the container's base search", {Answer({}), Answer({}), StaySilent()}, "",
-         -625,
-         {searchOfApps + "no answer in time"}},
+         {searchOfApps + "not a container"}, 1},
+        {"a server that answers nothing to the container's base search", {Answer({}), StaySilent()}, "", -625,
+         {searchOfApps + "no answer in time"}, 1},
     };
     for (const auto& listing : cases) {
         SCOPED_TRACE(listing.what);
@@ -735,8 +742,8 @@ TEST_F(WineLdap, ListingsThatTheServerEndsCutsRefersOrLeaves)
                   listing.words.end())
             << result.standardError;
         const std::vector<int> received = server.ReceivedOperations();
-        // The listing's search, and the base search of its container.
-        EXPECT_EQ(std::count(received.begin(), received.end(), kSearchRequest), 2) << received.size();
+        EXPECT_EQ(std::count(received.begin(), received.end(), kSearchRequest), listing.searches) << received.size();
+        EXPECT_EQ(std::count(received.begin(), received.end(), kSentBeforeTheAnswer), 0);
     }
 }
 

@@ -392,20 +392,22 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
     LdapListing& listing = listing_.emplace();
     listing.Ask(*dn, subtree, attributes);
     listing.mayAgain = !madeForThisListing;
-    // The container's base search and the first page go out together; the
-    // container is known to be one before any entry of the page is taken.
-    const auto sendAndCheck = [this](Taken& taken) {
+    // The container's base search goes first, and the first page is asked
+    // for once its answer has come: entries of a page that came before that
+    // answer would wait in libldap's memory, where the listing holds one
+    // entry at a time.
+    const auto checkAndSend = [this](Taken& taken) {
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         NWStatus status = SendContainerSearch();
         if (status == kClientSuccess)
-            status = SendPage();
-        if (status == kClientSuccess)
             status = CheckContainer(deadline, taken);
+        if (status == kClientSuccess && taken != Taken::Lost)
+            status = SendPage();
         return status;
     };
     for (;;) {
         Taken taken = Taken::Nothing;
-        NWStatus status = sendAndCheck(taken);
+        NWStatus status = checkAndSend(taken);
         if (status == kClientSuccess && taken == Taken::Lost) {
             // The server closed the connection after an earlier read: it is
             // made again, once, for this listing.

@@ -89,9 +89,9 @@ private:
     // read (the connection is closed), and its last entry is released.
     void EndListing();
     // The base search of the listing's container asked for, which tells
-    // whether it is there and is a container (kContainerFilter): sent before
-    // the first page, so that its answer costs no wait of its own; 0 or the
-    // status after the line.
+    // whether it is there and is a container (kContainerFilter): sent, and
+    // its answer taken, before the first page is asked for; 0 or the status
+    // after the line.
     NWStatus SendContainerSearch();
     // Takes that search's answer: 0 for a container; Lost, without a line, as
     // TakeAnswer does; or the status after the line (-601 for no container).

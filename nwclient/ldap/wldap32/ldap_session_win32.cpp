@@ -546,13 +546,15 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
     listing.connection = connection_;
     listing.paged = Pages(connection_->ldap);
     listing.mayAgain = !madeForThisListing;
-    // The container's base search and the first page go out together; the
-    // container is known to be one before any entry of the page is taken.
+    // The container's base search goes first, and the first page is asked
+    // for once its answer has come: entries of a page that came before that
+    // answer would wait in WLDAP32's memory, where the listing holds one
+    // entry at a time.
     NWStatus status = SendContainerSearch(listing);
-    if (status == kClientSuccess && !listing.searching)  // not sent already, on a connection made again
-        status = SendSearch(listing);
     if (status == kClientSuccess)
         status = CheckContainer(listing);
+    if (status == kClientSuccess)
+        status = SendSearch(listing);
     if (status != kClientSuccess)
         EndListing();
     return status;
@@ -588,7 +590,7 @@ NWStatus LdapSession::SendContainerSearch(Listing& listing)
         return WaitNotEnded(sent, listing.dn, listing.connection);
     if (job->result != LDAP_SUCCESS) {
         if (job->result == LDAP_SERVER_DOWN) {
-            listing.checking = true;  // sent again, with the page
+            listing.checking = true;  // sent again, alone
             if (std::optional<NWStatus> again = SearchAgain(listing))
                 return *again;
             listing.checking = false;
@@ -738,10 +740,11 @@ std::optional<NWStatus> LdapSession::SearchAgain(Listing& listing)
             return status;
     }
     listing.connection = connection_;
+    // Before the container's answer has come, its base search alone is
+    // sent again: the first page follows that answer.
     if (listing.checking) {
         listing.checking = false;
-        if (const NWStatus status = SendContainerSearch(listing))
-            return status;
+        return SendContainerSearch(listing);
     }
     return SendSearch(listing);
 }

@@ -67,9 +67,9 @@ private:
     // out once, on the connection's handle, without the server.
     bool Pages(LDAP* ldap);
     // The base search of the listing's container, which tells whether it is
-    // there and is a container (kContainerFilter): sent before the first
-    // page, so that its answer costs no wait of its own; 0 or the status
-    // after the line.
+    // there and is a container (kContainerFilter): sent, and its answer
+    // taken, before the first page is asked for; 0 or the status after the
+    // line.
     NWStatus SendContainerSearch(Listing& listing);
     // Takes that search's answer, the connection made again once where it
     // may be (SearchAgain): 0 for a container, else the status after the

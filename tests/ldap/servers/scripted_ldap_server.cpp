@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +61,15 @@ public:
     }
 
     bool NoLdapMessage() const { return noLdapMessage_; }
+
+    // Whether the client has sent bytes that are not taken yet.
+    bool MoreSent()
+    {
+        if (session_ != nullptr && gnutls_record_check_pending(session_) > 0)
+            return true;
+        pollfd waiting{socket_, POLLIN, 0};
+        return poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
+    }
 
     bool Write(const std::string& bytes)
     {
@@ -156,6 +166,13 @@ ScriptStep AnswerClaiming(std::uint32_t claimed)
     return step;
 }
 
+ScriptStep AnswerAlone(std::vector<std::string> operations, std::chrono::milliseconds pause)
+{
+    ScriptStep step{ScriptStep::Kind::AnswerAlone, std::move(operations)};
+    step.pause = pause;
+    return step;
+}
+
 ScriptStep AnswerBytes(std::vector<std::string> bytes)
 {
     return {ScriptStep::Kind::AnswerBytes, std::move(bytes)};
@@ -241,10 +258,16 @@ void ScriptedLdapServer::Serve()
     };
     for (const ScriptStep& step : script_) {
         switch (step.kind) {
-        case ScriptStep::Kind::Answer: {
+        case ScriptStep::Kind::Answer:
+        case ScriptStep::Kind::AnswerAlone: {
             const std::optional<LdapRequest> message = TakeMessage(channel, received_);
             if (!message)
                 return;
+            if (step.kind == ScriptStep::Kind::AnswerAlone) {
+                std::this_thread::sleep_for(step.pause);
+                if (channel.MoreSent())
+                    received_.push_back(kSentBeforeTheAnswer);
+            }
             for (std::size_t index = 0; index < step.streamed; ++index) {
                 if (!channel.Write(LdapMessage(message->id, step.stream(index))))
                     return takeTheRest();

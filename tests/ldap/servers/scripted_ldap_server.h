@@ -30,6 +30,10 @@ struct ScriptStep {
         // client closes
         AnswerClaiming,
         AnswerBytes,  // takes the next LDAP message and sends `answers` as they stand, no message around them
+        // takes the next LDAP message, waits `pause` and sends `answers` as
+        // Answer does, first noting kSentBeforeTheAnswer where the client
+        // has sent more meanwhile
+        AnswerAlone,
     };
     Kind kind;
     std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
@@ -50,6 +54,9 @@ ScriptStep AnswerWithControls(std::vector<std::string> operations, std::string c
 // then the others: a stream of entries, without the stand-in holding them all.
 ScriptStep AnswerStreaming(std::function<std::string(std::size_t)> stream, std::size_t count,
                            std::vector<std::string> operations);
+// An answer that the client waits for before it sends anything more, as
+// the stand-in notes `pause` after the message that it answers.
+ScriptStep AnswerAlone(std::vector<std::string> operations, std::chrono::milliseconds pause);
 ScriptStep AnswerClaiming(std::uint32_t claimed);
 // An answer of bytes that need not be LDAP messages.
 ScriptStep AnswerBytes(std::vector<std::string> bytes);
@@ -70,6 +77,9 @@ struct ServerIdentity {
 // In ReceivedOperations, in place of a tag: bytes that were no LDAP message
 // (after which the server takes nothing more).
 inline constexpr int kNoLdapMessage = -1;
+// In ReceivedOperations, before the tag of what follows: a message that the
+// client sent before the answer of an AnswerAlone.
+inline constexpr int kSentBeforeTheAnswer = -2;
 
 class ScriptedLdapServer {
 public:
