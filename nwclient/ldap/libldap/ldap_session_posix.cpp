@@ -432,13 +432,7 @@ NWStatus LdapSession::SendContainerSearch()
     errno = 0;
     const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), LDAP_SCOPE_BASE, filter.c_str(), requested, 0,
                                      nullptr, nullptr, &limit, 1, &listing.baseId);
-    if (sent == LDAP_SUCCESS)
-        return kClientSuccess;
-    listing.baseId = -1;
-    ReportProblem(settings_.url, SearchOf(listing.dn) + Words(sent));
-    if (sent == LDAP_SERVER_DOWN)
-        connected_ = false;
-    return StatusOfLdapResult(sent);
+    return SearchSent(sent, listing.baseId);
 }
 
 NWStatus LdapSession::CheckContainer(const Deadline& deadline, Taken& taken)
@@ -553,10 +547,15 @@ NWStatus LdapSession::SendPage()
     errno = 0;
     const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), scope, kApplications, requested.data(), 0, controls,
                                      nullptr, &limit, 0, &listing.id);
+    return SearchSent(sent, listing.id);
+}
+
+NWStatus LdapSession::SearchSent(int sent, int& id)
+{
     if (sent == LDAP_SUCCESS)
         return kClientSuccess;
-    listing.id = -1;
-    ReportProblem(settings_.url, SearchOf(listing.dn) + Words(sent));
+    id = -1;
+    ReportProblem(settings_.url, SearchOf(listing_->dn) + Words(sent));
     if (sent == LDAP_SERVER_DOWN)
         connected_ = false;
     return StatusOfLdapResult(sent);

@@ -98,6 +98,9 @@ private:
     NWStatus CheckContainer(const Deadline& deadline, Taken& taken);
     // The listing's next page asked for; 0 or the status after the line.
     NWStatus SendPage();
+    // 0 where libldap sent a search of the listing (`sent`, its result);
+    // else `id` cleared, and the status after the line.
+    NWStatus SearchSent(int sent, int& id);
     // Takes the listing's next answer: an entry given to the sinks, one
     // passed over, the end of a page; Lost, without a line, when the
     // connection was found lost before any answer and may be made again.

@@ -261,6 +261,49 @@ ULONG LastResult(const Wldap32& wldap32, LDAP* ldap)
     return result;
 }
 
+// What ldap_result gave back: the answer's type (0 for none in time,
+// kResultFailed for a failure), the connection's result code after a
+// failure, and the message.
+constexpr ULONG kResultFailed = static_cast<ULONG>(-1);
+struct TakenResult {
+    ULONG type = 0;
+    ULONG error = LDAP_SUCCESS;
+    LDAPMessage* message = nullptr;
+};
+
+// Waits for the answer to the message `id` on the connection (all of it, or
+// its next message: `all`) within `limit`, on the bounded thread, which is
+// given a second more; what came is in `taken` where the wait ended. The
+// thread keeps the connection while it waits.
+Bounded WaitForResult(const std::shared_ptr<WldapConnection>& connection, ULONG id, ULONG all,
+                      std::chrono::milliseconds limit, TakenResult& taken)
+{
+    struct TakeJob {
+        std::shared_ptr<WldapConnection> connection;
+        ULONG id = 0;
+        ULONG all = LDAP_MSG_ONE;
+        l_timeval limit{};
+        TakenResult taken;
+    };
+    auto job = std::make_shared<TakeJob>();
+    job->connection = connection;
+    job->id = id;
+    job->all = all;
+    job->limit = Timeval(limit);
+    const Bounded waited = RunWithin(
+        [job] {
+            const Wldap32& wldap32 = *job->connection->wldap32;
+            job->taken.type =
+                wldap32.ldap_result(job->connection->ldap, job->id, job->all, &job->limit, &job->taken.message);
+            if (job->taken.type == kResultFailed)
+                job->taken.error = LastResult(wldap32, job->connection->ldap);
+        },
+        limit + std::chrono::seconds(1));
+    if (waited == Bounded::Done)
+        taken = job->taken;
+    return waited;
+}
+
 // The URLs that the answer refers the search to: its continuation
 // references' and its result's.
 std::string ReferredUrls(const Wldap32& wldap32, LDAP* ldap, LDAPMessage* answer)
@@ -607,66 +650,48 @@ NWStatus LdapSession::SendContainerSearch(Listing& listing)
 
 NWStatus LdapSession::CheckContainer(Listing& listing)
 {
-    constexpr ULONG kFailed = static_cast<ULONG>(-1);
-    struct TakeJob {
-        std::shared_ptr<WldapConnection> connection;
-        ULONG id = 0;
-        l_timeval limit{};
-        ULONG type = 0;
-        ULONG error = LDAP_SUCCESS;
-        LDAPMessage* answer = nullptr;
-    };
-    auto job = std::make_shared<TakeJob>();
-    job->connection = listing.connection;
-    job->id = listing.baseMessage;
-    job->limit = Timeval(operationLimit_);
-    const Bounded waited = RunWithin(
-        [job] {
-            const Wldap32& wldap32 = *job->connection->wldap32;
-            job->type = wldap32.ldap_result(job->connection->ldap, job->id, LDAP_MSG_ALL, &job->limit, &job->answer);
-            if (job->type == kFailed)
-                job->error = LastResult(wldap32, job->connection->ldap);
-        },
-        operationLimit_ + std::chrono::seconds(1));
+    TakenResult taken;
+    const Bounded waited = WaitForResult(listing.connection, listing.baseMessage, LDAP_MSG_ALL, operationLimit_, taken);
     if (waited != Bounded::Done)
         return WaitNotEnded(waited, listing.dn, listing.connection);
     LDAP* ldap = listing.connection->ldap;
     Held answer;
-    if (job->answer != nullptr)
-        answer.answers.push_back(job->answer);
+    if (taken.message != nullptr)
+        answer.answers.push_back(taken.message);
     const auto released = [this, &answer](NWStatus status) {
         Release(answer);
         return status;
     };
-    if (job->type == 0) {
+    if (taken.type == 0) {
         ReportProblem(settings_.url, SearchOf(listing.dn) + "no answer in time");
         return released(kClientTransportFailure);
     }
-    if (job->type == kFailed) {
-        if (job->error == LDAP_SERVER_DOWN) {
+    if (taken.type == kResultFailed) {
+        if (taken.error == LDAP_SERVER_DOWN) {
             if (std::optional<NWStatus> again = SearchAgain(listing))
                 return released(*again != kClientSuccess ? *again : CheckContainer(listing));
             listing.checking = false;  // the connection is gone
             if (connection_ == listing.connection)
                 connection_ = nullptr;
         }
-        return released(ListingFailed(listing, job->error));
+        return released(ListingFailed(listing, taken.error));
     }
     listing.checking = false;
     listing.answered = true;
     ULONG result = LDAP_SUCCESS;
     if (const ULONG parsed =
-            wldap32_->ldap_parse_resultW(ldap, job->answer, &result, nullptr, nullptr, nullptr, nullptr, FALSE);
+            wldap32_->ldap_parse_resultW(ldap, taken.message, &result, nullptr, nullptr, nullptr, nullptr, FALSE);
         parsed != LDAP_SUCCESS)
         result = parsed;
     SearchOutcome outcome;
     outcome.result = static_cast<int>(result);
-    outcome.referred = result == LDAP_REFERRAL || wldap32_->ldap_count_references(ldap, job->answer) > 0;
+    outcome.referred = result == LDAP_REFERRAL || wldap32_->ldap_count_references(ldap, taken.message) > 0;
     if (outcome.referred)
-        outcome.referredUrls = ReferredUrls(*wldap32_, ldap, job->answer);
+        outcome.referredUrls = ReferredUrls(*wldap32_, ldap, taken.message);
     else if (result == LDAP_SUCCESS)
-        outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, job->answer));
-    const std::string entryDn = outcome.entries == 1 ? EntryDn(ldap, wldap32_->ldap_first_entry(ldap, job->answer)) : "";
+        outcome.entries = static_cast<int>(wldap32_->ldap_count_entries(ldap, taken.message));
+    const std::string entryDn =
+        outcome.entries == 1 ? EntryDn(ldap, wldap32_->ldap_first_entry(ldap, taken.message)) : "";
     const auto words = [this, ldap](int code) { return Words(*wldap32_, ldap, static_cast<ULONG>(code)); };
     return released(CheckListedContainer(settings_.url, listing.dn, outcome, entryDn, words));
 }
@@ -845,7 +870,6 @@ NWStatus LdapSession::ListingFailed(const Listing& listing, ULONG result)
 
 NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG& type)
 {
-    constexpr ULONG kFailed = static_cast<ULONG>(-1);
     LDAP* ldap = listing.connection->ldap;
     // What has come already is taken without a wait, and so without a
     // thread; a wait, for what has not come yet, runs within its bound.
@@ -853,40 +877,21 @@ NWStatus LdapSession::TakeMessage(Listing& listing, LDAPMessage*& message, ULONG
     l_timeval noWait{0, 0};
     type = wldap32_->ldap_result(ldap, listing.message, LDAP_MSG_ONE, &noWait, &message);
     ULONG error = LDAP_SUCCESS;
-    if (type == kFailed)
+    if (type == kResultFailed)
         error = LastResult(*wldap32_, ldap);
     if (type == 0) {
         if (message != nullptr)
             wldap32_->ldap_msgfree(message);
         message = nullptr;
-        struct TakeJob {
-            std::shared_ptr<WldapConnection> connection;
-            ULONG id = 0;
-            l_timeval limit{};
-            ULONG type = 0;
-            ULONG error = LDAP_SUCCESS;
-            LDAPMessage* message = nullptr;
-        };
-        auto job = std::make_shared<TakeJob>();
-        job->connection = listing.connection;
-        job->id = listing.message;
-        job->limit = Timeval(operationLimit_);
-        const Bounded waited = RunWithin(
-            [job] {
-                const Wldap32& wldap32 = *job->connection->wldap32;
-                job->type = wldap32.ldap_result(job->connection->ldap, job->id, LDAP_MSG_ONE, &job->limit,
-                                                &job->message);
-                if (job->type == kFailed)
-                    job->error = LastResult(wldap32, job->connection->ldap);
-            },
-            operationLimit_ + std::chrono::seconds(1));
+        TakenResult taken;
+        const Bounded waited = WaitForResult(listing.connection, listing.message, LDAP_MSG_ONE, operationLimit_, taken);
         if (waited != Bounded::Done)
             return WaitNotEnded(waited, listing.dn, listing.connection);
-        type = job->type;
-        error = job->error;
-        message = job->message;
+        type = taken.type;
+        error = taken.error;
+        message = taken.message;
     }
-    if (type == 0 || type == kFailed) {
+    if (type == 0 || type == kResultFailed) {
         if (message != nullptr)
             wldap32_->ldap_msgfree(message);
         message = nullptr;
