@@ -178,6 +178,11 @@ LdapNames RuleNames()
     return names;
 }
 
+bool IsEDirectory(std::span<const std::string_view> announced)
+{
+    return std::ranges::any_of(announced, [](std::string_view oid) { return oid.starts_with("2.16.840.1.113719."); });
+}
+
 std::optional<std::string> TakeSchemaNames(std::span<const std::string_view> attributeTypes,
                                            std::span<const std::string_view> objectClasses, LdapNames& names)
 {

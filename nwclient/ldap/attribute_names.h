@@ -49,6 +49,14 @@ struct LdapNames {
 // NDS names.
 LdapNames RuleNames();
 
+// Whether the server whose root DSE announces these extensions and
+// controls (supportedExtension, supportedControl) is eDirectory, whose
+// schema publishes the NDS names of its attributes and classes: every
+// eDirectory announces extensions of its own, under Novell's arc
+// 2.16.840.1.113719, whoever sells it. Another server's schema is not read:
+// its names are the rule's.
+bool IsEDirectory(std::span<const std::string_view> announced);
+
 // The names that the values of a subschema entry's attributeTypes and
 // objectClasses give: each attribute and class of nwclient's whose NDS name
 // a description's X-NDS_NAME gives (compared without regard to letter case,

@@ -41,6 +41,32 @@ struct ReaderFree {
     void operator()(BerElement* reader) const { ber_free(reader, 0); }
 };
 
+// Values of entries' attributes as libldap gives them, freed together.
+class HeldValues {
+public:
+    HeldValues() = default;
+    HeldValues(const HeldValues&) = delete;
+    HeldValues& operator=(const HeldValues&) = delete;
+    ~HeldValues()
+    {
+        for (berval** values : held_)
+            ldap_value_free_len(values);
+    }
+
+    // The values of the entry's attribute, added to `views`.
+    void Take(LDAP* ldap, LDAPMessage* entry, const char* attribute, std::vector<std::string_view>& views)
+    {
+        berval** values = ldap_get_values_len(ldap, entry, attribute);
+        if (values != nullptr)
+            held_.push_back(values);
+        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
+            views.emplace_back((*value)->bv_val, (*value)->bv_len);
+    }
+
+private:
+    std::vector<berval**> held_;
+};
+
 // The URLs that the answer refers the search to: its continuation
 // references' and its result's.
 std::string ReferredUrls(LDAP* ldap, LDAPMessage* answer)
@@ -291,24 +317,29 @@ NWStatus LdapSession::SchemaSearch(const std::string& dn, const std::string& sho
 NWStatus LdapSession::ReadNames()
 {
     names_ = RuleNames();
-    // The root DSE names the subschema entry. A lost connection is left to
-    // the search that follows, which tells it as before.
+    // The root DSE tells eDirectory from other servers and names the
+    // subschema entry. A lost connection is left to the search that
+    // follows, which tells it as before.
     char subschemaSubentry[] = "subschemaSubentry";
-    char* rootRequested[] = {subschemaSubentry, nullptr};
+    char supportedExtension[] = "supportedExtension";
+    char supportedControl[] = "supportedControl";
+    char* rootRequested[] = {subschemaSubentry, supportedExtension, supportedControl, nullptr};
     LDAPMessage* rootAnswer = nullptr;
     int result = LDAP_SUCCESS;
     NWStatus status = SchemaSearch("", "the root DSE", kAnyEntry, rootRequested, rootAnswer, result);
     const std::unique_ptr<LDAPMessage, AnswerFree> rootKept(rootAnswer);
     if (status != kClientSuccess || result != LDAP_SUCCESS || ldap_count_entries(ldap_, rootAnswer) != 1)
         return status;
-    std::string subschema;
-    if (berval** values = ldap_get_values_len(ldap_, ldap_first_entry(ldap_, rootAnswer), subschemaSubentry)) {
-        if (values[0] != nullptr)
-            subschema.assign(values[0]->bv_val, values[0]->bv_len);
-        ldap_value_free_len(values);
-    }
-    if (subschema.empty())
+    HeldValues held;
+    LDAPMessage* root = ldap_first_entry(ldap_, rootAnswer);
+    std::vector<std::string_view> announced;
+    held.Take(ldap_, root, supportedExtension, announced);
+    held.Take(ldap_, root, supportedControl, announced);
+    std::vector<std::string_view> subschemas;
+    held.Take(ldap_, root, subschemaSubentry, subschemas);
+    if (subschemas.empty() || subschemas.front().empty() || !IsEDirectory(announced))
         return kClientSuccess;
+    const std::string subschema(subschemas.front());
     char attributeTypes[] = "attributeTypes";
     char objectClasses[] = "objectClasses";
     char* schemaRequested[] = {attributeTypes, objectClasses, nullptr};
@@ -319,17 +350,11 @@ NWStatus LdapSession::ReadNames()
     if (status != kClientSuccess || result != LDAP_SUCCESS || ldap_count_entries(ldap_, schemaAnswer) != 1)
         return status;
     LDAPMessage* entry = ldap_first_entry(ldap_, schemaAnswer);
-    berval** types = ldap_get_values_len(ldap_, entry, attributeTypes);
-    berval** classes = ldap_get_values_len(ldap_, entry, objectClasses);
-    const auto viewed = [](berval** values) {
-        std::vector<std::string_view> views;
-        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
-            views.emplace_back((*value)->bv_val, (*value)->bv_len);
-        return views;
-    };
-    const std::optional<std::string> problem = TakeSchemaNames(viewed(types), viewed(classes), names_);
-    ldap_value_free_len(types);
-    ldap_value_free_len(classes);
+    std::vector<std::string_view> types;
+    held.Take(ldap_, entry, attributeTypes, types);
+    std::vector<std::string_view> classes;
+    held.Take(ldap_, entry, objectClasses, classes);
+    const std::optional<std::string> problem = TakeSchemaNames(types, classes, names_);
     if (problem) {
         ReportProblem(settings_.url, SearchOf(ServerText(subschema)) + *problem);
         return kClientRemoteFailure;

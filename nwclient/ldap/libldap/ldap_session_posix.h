@@ -84,10 +84,11 @@ private:
     // read's. 0 when the answer holds the one entry that it asks for; else
     // the status, after the line that says what came back.
     NWStatus Search(const std::string& dn, std::span<const std::size_t> attributes, LDAPMessage*& answer);
-    // The LDAP names of the server just connected to, read from the
+    // The LDAP names of the server just connected to: for eDirectory
+    // (IsEDirectory, by what its root DSE announces), read from the
     // subschema entry that its root DSE names (TakeSchemaNames); the rule's
-    // where it names none, or either search is refused or answered with no
-    // entry. 0 or the status after the line: a schema at odds with itself
+    // for another server, or where the root DSE names none, or either search
+    // is refused or answered with no entry. 0 or the status after the line: a schema at odds with itself
     // over nwclient's names, an answer that does not come in time, that is
     // too long or cannot be read.
     NWStatus ReadNames();

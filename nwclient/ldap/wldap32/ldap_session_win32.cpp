@@ -445,27 +445,37 @@ NWStatus LdapSession::ReadNames(const std::shared_ptr<WldapConnection>& connecti
         Release(held);
         return status;
     };
-    // The root DSE names the subschema entry. A lost connection is left to
-    // the search that follows, which tells it as before.
+    // The root DSE tells eDirectory from other servers and names the
+    // subschema entry. A lost connection is left to the search that
+    // follows, which tells it as before.
     LDAPMessage* answer = nullptr;
     ULONG result = LDAP_SUCCESS;
     if (const NWStatus status =
-            SchemaSearch(connection, "", "the root DSE", L"(objectClass=*)", {L"subschemaSubentry"}, answer, result))
+            SchemaSearch(connection, "", "the root DSE", L"(objectClass=*)",
+                         {L"subschemaSubentry", L"supportedExtension", L"supportedControl"}, answer, result))
         return status;
     if (answer != nullptr)
         held.answers.push_back(answer);
     if (result != LDAP_SUCCESS || answer == nullptr || wldap32_->ldap_count_entries(ldap, answer) != 1)
         return released(kClientSuccess);
-    std::string subschema;
-    std::wstring subschemaSubentry = L"subschemaSubentry";
-    if (berval** values = wldap32_->ldap_get_values_lenW(ldap, wldap32_->ldap_first_entry(ldap, answer),
-                                                         subschemaSubentry.data())) {
-        held.values.push_back(values);
-        if (values[0] != nullptr)
-            subschema.assign(values[0]->bv_val, values[0]->bv_len);
-    }
-    if (subschema.empty())
+    // The values of the entry's attribute, held until the end.
+    LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
+    const auto valuesOf = [&](const wchar_t* attribute, std::vector<std::string_view>& views) {
+        std::wstring name = attribute;
+        berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name.data());
+        if (values != nullptr)
+            held.values.push_back(values);
+        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
+            views.emplace_back((*value)->bv_val, (*value)->bv_len);
+    };
+    std::vector<std::string_view> announced;
+    valuesOf(L"supportedExtension", announced);
+    valuesOf(L"supportedControl", announced);
+    std::vector<std::string_view> subschemas;
+    valuesOf(L"subschemaSubentry", subschemas);
+    if (subschemas.empty() || subschemas.front().empty() || !IsEDirectory(announced))
         return released(kClientSuccess);
+    const std::string subschema(subschemas.front());
     const std::string shown = ServerText(subschema);
     if (const NWStatus status = SchemaSearch(connection, subschema, shown, L"(objectClass=subschema)",
                                              {L"attributeTypes", L"objectClasses"}, answer, result))
@@ -474,19 +484,12 @@ NWStatus LdapSession::ReadNames(const std::shared_ptr<WldapConnection>& connecti
         held.answers.push_back(answer);
     if (result != LDAP_SUCCESS || answer == nullptr || wldap32_->ldap_count_entries(ldap, answer) != 1)
         return released(kClientSuccess);
-    LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
-    const auto viewed = [&](const wchar_t* attribute) {
-        std::wstring name = attribute;
-        std::vector<std::string_view> views;
-        berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name.data());
-        if (values != nullptr)
-            held.values.push_back(values);
-        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
-            views.emplace_back((*value)->bv_val, (*value)->bv_len);
-        return views;
-    };
-    const std::optional<std::string> problem =
-        TakeSchemaNames(viewed(L"attributeTypes"), viewed(L"objectClasses"), connection->names);
+    entry = wldap32_->ldap_first_entry(ldap, answer);
+    std::vector<std::string_view> attributeTypes;
+    valuesOf(L"attributeTypes", attributeTypes);
+    std::vector<std::string_view> objectClasses;
+    valuesOf(L"objectClasses", objectClasses);
+    const std::optional<std::string> problem = TakeSchemaNames(attributeTypes, objectClasses, connection->names);
     if (problem) {
         ReportProblem(settings_.url, SearchOf(shown) + *problem);
         return released(kClientRemoteFailure);

@@ -59,10 +59,11 @@ private:
     };
 
     NWStatus Connect();
-    // The LDAP names of the server that the connection just reached, read
-    // into it from the subschema entry that its root DSE names
-    // (TakeSchemaNames); the rule's where it names none, or either search
-    // is refused or answered with no entry. 0 or the status after the line:
+    // The LDAP names of the server that the connection just reached, kept
+    // with it: for eDirectory (IsEDirectory, by what its root DSE
+    // announces), read from the subschema entry that its root DSE names
+    // (TakeSchemaNames); the rule's for another server, or where the root
+    // DSE names none, or either search is refused or answered with no entry. 0 or the status after the line:
     // a schema at odds with itself over nwclient's names, an answer that
     // does not come in time, a certificate that the check refused.
     NWStatus ReadNames(const std::shared_ptr<WldapConnection>& connection);
