@@ -30,7 +30,10 @@ bool Contains(const std::vector<std::string>& names, std::string_view name)
 
 std::string Quoted(std::string_view ndsName)
 {
-    return "'" + ShownText(ndsName, kShownServerText) + "'";
+    std::string quoted(1, '\'');
+    quoted += ShownText(ndsName, kShownServerText);
+    quoted += '\'';
+    return quoted;
 }
 
 // The names of one kind (attributes or classes) that nwclient uses, taken
@@ -105,10 +108,10 @@ private:
     static std::optional<SchemaDescription> NdsDescription(std::string_view value)
     {
         constexpr std::string_view kKeyword = "X-NDS_NAME";
-        const auto found = std::ranges::search(value, kKeyword, [](char a, char b) {
+        const auto found = std::search(value.begin(), value.end(), kKeyword.begin(), kKeyword.end(), [](char a, char b) {
             return EqualIgnoringCase(std::string_view(&a, 1), std::string_view(&b, 1));
         });
-        if (found.empty())
+        if (found == value.end())
             return std::nullopt;
         std::optional<SchemaDescription> description = ReadSchemaDescription(value);
         if (!description || !description->ndsName)
