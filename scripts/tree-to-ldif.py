@@ -42,6 +42,7 @@ EDIRECTORY_NAMES = {
     "appCaption": "kavTitle",
     "appIconOrder": "kavIconOrder",
     "appPath": "kavProgramPath",
+    "appVersionString": "kavVersion",
     "appWorkingDirectory": "kavStartIn",
     "appApplication": "kavApplication",
 }
