@@ -2,7 +2,9 @@
 # KAVORINE reading an LDAP server beside ldapsearch reading the same object's
 # same attributes over the same kind of connection, side by side in one
 # hyperfine run each, three times (bench/compare.sh), against a private slapd
-# on 127.0.0.1: the sample object, and objects with notes of 1 and 16 MiB.
+# on 127.0.0.1: the sample object, and objects with notes of 1 and 16 MiB;
+# then the sample object from the eDirectory-like slapd (private-slapd.sh
+# --edirectory), whose schema KAVORINE reads for its LDAP names first.
 # Prints for each pair the ranges of the mean and median times and of the
 # ratios KAVORINE / ldapsearch (the goal: at most 1.0), and the peak memory.
 # Needs the packages of scripts/install-packages.sh slapd bench.
@@ -53,3 +55,10 @@ pair "sample object, /T /P /I /A" "cn=WordPro,ou=Apps,o=Acme" \
 for mib in 1 16; do
     pair "notes of $mib MiB, /A" "cn=Notes$mib,ou=Apps,o=Acme" appAdministratorNotes /A
 done
+
+# The eDirectory-like server: the root DSE and the subschema read before the
+# object, which ldapsearch asks for by the names that the schema gives.
+start_ldap_server "$work/tree.json" "" --edirectory
+export NWHOST_TREE=$LDAP_URL
+pair "sample object, eDirectory-like schema, /T /P /I /A" "cn=WordPro,ou=Apps,o=Acme" \
+    "kavTitle kavProgramPath kavIconOrder kavNotes" /T /P /I /A

@@ -227,6 +227,12 @@ bool PlayedLdapServer::Answer(Connection& connection)
         return false;
     if (request->operation == kUnbindRequest || request->operation == kAbandonRequest)
         return true;
+    // The search of the root DSE that the client makes of each server for
+    // its schema is answered with no entry, the script left for the reads:
+    // the client reads by the rule's names (the schema_names target reads
+    // schemas).
+    if (request->ofRootDse)
+        return Send(connection, LdapMessage(request->id, SearchResultDone(kResultSuccess)));
     if (nextAnswer_ == answers_.size())
         return false;  // the script is played out
     const PlayedAnswer& answer = answers_[nextAnswer_++];

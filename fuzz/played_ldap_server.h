@@ -5,8 +5,9 @@
 // takes the C library's place in the fuzz target), and the server serves
 // the other end. No signal is delivered to its thread.
 //
-// The server answers each request (but an abandon or an unbind) with the
-// script's next answer, on whichever connection the request came; it keeps
+// The server answers each request (but an abandon, an unbind or a search of
+// the root DSE, which it answers with no entry) with the script's next
+// answer, on whichever connection the request came; it keeps
 // every byte it sent on each connection, for the checks of what the client
 // made of them.
 #pragma once

@@ -4,7 +4,7 @@
 # it makes and keeps is in its folder; it listens on ports that the kernel
 # gives and never touches a system slapd or the machine's LDAP settings.
 #
-#   private-slapd.sh start DIR [--no-tls] [--owner PID]
+#   private-slapd.sh start DIR [--no-tls] [--edirectory] [--owner PID]
 #       Makes DIR (new or empty) with the server's cn=config (from
 #       tests/ldap/slapd/), its database, a test CA and a server certificate
 #       for IP 127.0.0.1 and DNS localhost, and starts slapd in the
@@ -18,6 +18,13 @@
 #       --no-tls: a server without TLS; ldap:// offers no StartTLS, and there
 #       is no ldaps:// (LDAPS_URL, LDAPS_PORT, the CA, certificate and key
 #       files are absent).
+#       --edirectory: an eDirectory-like server, whose schema maps the NDS
+#       names to LDAP names of its own and publishes the map in X-NDS_NAME
+#       (tests/ldap/slapd/edirectory-schema.ldif in place of
+#       application-schema.ldif), and whose root DSE shows eDirectory's
+#       vendor and an extension of eDirectory's (edirectory-root-dse.ldif);
+#       server.env holds SCHEMA=edirectory, and load writes the trees by its
+#       names.
 #       --certificate CERT --key KEY: the server shows this certificate (PEM)
 #       with this key in place of the one the test CA signed for it.
 #       --owner PID: when process PID ends, the server is stopped and DIR
@@ -84,9 +91,10 @@ make_certificates() {  # make_certificates TLS_DIR
     rm "$tls/ca-key.pem" "$tls/other-ca-key.pem" "$tls/server.csr" "$tls/server.ext"
 }
 
-# The cn=config LDIF of a server in $1, with TLS when $2 is yes.
+# The cn=config LDIF of a server in $1, with TLS when $2 is yes, the schema
+# of the NDS names $3 (application or edirectory).
 config_ldif() {
-    local dir=$1 tls=$2 config databases tls_settings=
+    local dir=$1 tls=$2 schema=$3 config databases users_read root_dse tls_settings=
     local loader="gidNumber=$(id -g)+uidNumber=$(id -u),cn=peercred,cn=external,cn=auth"
     if [ "$tls" = yes ]; then
         tls_settings="olcTLSCACertificateFile: $dir/tls/ca.pem
@@ -95,13 +103,23 @@ olcTLSCertificateKeyFile: $dir/tls/server-key.pem"
     fi
     config=$(<"$slapd_files/config.ldif")
     config=${config//@TLS_SETTINGS@/"$tls_settings"}
+    root_dse=
+    [ "$schema" = application ] || root_dse="olcRootDSE: $slapd_files/edirectory-root-dse.ldif"
+    config=${config//@ROOT_DSE@/"$root_dse"}
     databases=$(<"$slapd_files/databases.ldif")
     databases=${databases//@DIRECTORY@/"$dir"}
     databases=${databases//@LOADER@/"$loader"}
+    # App:Working Directory, which only a bound user reads. On the
+    # eDirectory-like server anyone reads it: the Wine tests read that one
+    # anonymously over plain LDAP, as Wine's TLS brings no answer as long as
+    # its subschema.
+    users_read="appWorkingDirectory by users read by * none"
+    [ "$schema" = application ] || users_read="kavStartIn by * read"
+    databases=${databases//@USERS_READ@/"$users_read"}
     printf '%s\n\n' "$config"
     cat /etc/ldap/schema/core.ldif
     printf '\n'
-    cat "$slapd_files/application-schema.ldif"
+    cat "$slapd_files/$schema-schema.ldif"
     printf '\n%s\n' "$databases"
 }
 
@@ -116,10 +134,10 @@ make_user() {
         "userPassword: $(slappasswd -T "$dir/user-password")" >"$dir/user.ldif"
 }
 
-# Starts slapd on two free ports; returns 1 when another process took one of
+# Starts slapd (TLS $2, schema $3) on two free ports; returns 1 when another process took one of
 # them first, fails on anything else.
 start_slapd() {
-    local dir=$1 tls=$2 ports ldap_port ldaps_port listeners ldapi_url pid
+    local dir=$1 tls=$2 schema=$3 ports ldap_port ldaps_port listeners ldapi_url pid
     ports=$("$python" -c 'import socket
 sockets = [socket.socket() for _ in range(2)]
 for one in sockets:
@@ -151,6 +169,7 @@ print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/ldapi")"
         echo "USER_DN=cn=Reader,o=Staff"
         echo "USER_PASSWORD_FILE=$dir/user-password"
         echo "LOG_FILE=$dir/slapd.log"
+        echo "SCHEMA=$schema"
     } >"$dir/server.env"
 
     for _ in $(seq 200); do
@@ -170,11 +189,12 @@ print(urllib.parse.quote(sys.argv[1], safe=""))' "$dir/ldapi")"
 }
 
 start() {
-    local dir=$1 tls=yes owner= certificate= key=
+    local dir=$1 tls=yes owner= certificate= key= schema=application
     shift
     while [ $# -gt 0 ]; do
         case $1 in
         --no-tls) tls=no ;;
+        --edirectory) schema=edirectory ;;
         --owner) owner=$2; shift ;;
         --certificate) certificate=$(realpath -- "$2"); shift ;;
         --key) key=$(realpath -- "$2"); shift ;;
@@ -202,13 +222,13 @@ start() {
         fi
     fi
     make_user "$dir"
-    config_ldif "$dir" "$tls" >"$dir/config.ldif"
+    config_ldif "$dir" "$tls" "$schema" >"$dir/config.ldif"
     slapadd -n0 -F "$dir/slapd.d" -l "$dir/config.ldif" >/dev/null 2>"$dir/slapadd.log" \
         || { cat "$dir/slapadd.log" >&2; fail "the configuration did not load"; }
 
     local attempt
     for attempt in 1 2 3 4 5; do
-        start_slapd "$dir" "$tls" && break
+        start_slapd "$dir" "$tls" "$schema" && break
         [ "$attempt" -lt 5 ] || fail "no free ports"
     done
     if [ -n "$owner" ]; then
@@ -232,9 +252,10 @@ top_entries() {
 }
 
 load() {
-    local dir=$1 tree=$2 entries
+    local dir=$1 tree=$2 entries names=()
     [ -f "$dir/server.env" ] || fail "$dir holds no private slapd"
-    "$python" "$here/tree-to-ldif.py" "$tree" >"$dir/tree.ldif" || fail "$tree cannot be loaded"
+    [ "$(setting "$dir" SCHEMA)" != edirectory ] || names=(--edirectory)
+    "$python" "$here/tree-to-ldif.py" "${names[@]}" "$tree" >"$dir/tree.ldif" || fail "$tree cannot be loaded"
     entries=$(top_entries "$dir")
     if [ -n "$entries" ]; then
         as_loader ldapdelete "$dir" -r <<<"$entries"
@@ -273,7 +294,7 @@ stop() {
 }
 
 case ${1:-} in
-start) [ $# -ge 2 ] || fail "usage: start DIR [--no-tls] [--owner PID] [--certificate CERT --key KEY]"; shift; start "$@" ;;
+start) [ $# -ge 2 ] || fail "usage: start DIR [--no-tls] [--edirectory] [--owner PID] [--certificate CERT --key KEY]"; shift; start "$@" ;;
 load) [ $# -eq 3 ] || fail "usage: load DIR TREE.json"; load "$2" "$3" ;;
 modify) [ $# -eq 3 ] || fail "usage: modify DIR CHANGES.ldif"; modify "$2" "$3" ;;
 stop) [ $# -eq 2 ] || fail "usage: stop DIR"; stop "$2" ;;

@@ -11,7 +11,12 @@ any bytes pass (CR LF, zero bytes), the icon order in decimal. A tree with
 fault settings is refused: an LDAP server has none. Nothing is written unless
 the whole tree converts.
 
-Usage: tree-to-ldif.py TREE.json > TREE.ldif
+With --edirectory, the entries are written for the eDirectory-like
+server (tests/ldap/slapd/edirectory-schema.ldif): by its LDAP names, each
+object a kavApplication entry, and each value of App:Caption written a
+second time, "Decoy: " before it, in the decoy attribute appCaption.
+
+Usage: tree-to-ldif.py [--edirectory] TREE.json > TREE.ldif
 """
 
 import base64
@@ -30,6 +35,18 @@ ATTRIBUTES = {
     "app:version string": ("appVersionString", False, True),
     "app:working directory": ("appWorkingDirectory", False, True),
 }
+
+# The LDAP names of the eDirectory-like server where they differ.
+EDIRECTORY_NAMES = {
+    "appAdministratorNotes": "kavNotes",
+    "appCaption": "kavTitle",
+    "appIconOrder": "kavIconOrder",
+    "appPath": "kavProgramPath",
+    "appVersionString": "kavVersion",
+    "appWorkingDirectory": "kavStartIn",
+    "appApplication": "kavApplication",
+}
+DECOY = ("appCaption", b"Decoy: ")
 
 # The entry made for a container part that the tree does not hold.
 CONTAINER_CLASSES = {"o": "organization", "ou": "organizationalUnit"}
@@ -119,7 +136,14 @@ def ldif_line(attribute, data):
     return attribute + ":: " + base64.b64encode(data).decode("ascii")
 
 
-def value_lines(where, ldap_name, takes_numbers, values):
+def value_lines(where, ldap_name, takes_numbers, values, edirectory=False):
+    if edirectory and ldap_name == DECOY[0]:
+        lines = value_lines(where, EDIRECTORY_NAMES[ldap_name], takes_numbers, values)
+        for value in values:
+            lines.append(ldif_line(DECOY[0], DECOY[1] + value.encode("utf-8")))
+        return lines
+    if edirectory:
+        ldap_name = EDIRECTORY_NAMES.get(ldap_name, ldap_name)
     lines = []
     for value in values:
         if takes_numbers:
@@ -135,11 +159,12 @@ def value_lines(where, ldap_name, takes_numbers, values):
     return lines
 
 
-def object_entry(name, attributes, parts):
+def object_entry(name, attributes, parts, edirectory):
     where = "object " + json.dumps(name)
     if not isinstance(attributes, dict):
         raise TreeProblem(where + " must hold an object of attributes")
-    lines = [ldif_line("dn", dn_of(parts).encode("utf-8")), "objectClass: appApplication",
+    object_class = EDIRECTORY_NAMES["appApplication"] if edirectory else "appApplication"
+    lines = [ldif_line("dn", dn_of(parts).encode("utf-8")), "objectClass: " + object_class,
              ldif_line("cn", parts[0][1].encode("utf-8"))]
     seen = set()
     for attribute_name, values in attributes.items():
@@ -158,7 +183,7 @@ def object_entry(name, attributes, parts):
                 raise TreeProblem(attribute_where + " has no value")
         else:
             values = [values]
-        lines += value_lines(attribute_where, ldap_name, takes_numbers, values)
+        lines += value_lines(attribute_where, ldap_name, takes_numbers, values, edirectory)
     return lines
 
 
@@ -172,7 +197,7 @@ def dn_key(parts):
     return tuple((part_type, value.lower()) for part_type, value in parts)
 
 
-def convert(document):
+def convert(document, edirectory=False):
     """The LDIF entries of the tree in the order of its objects, each one's
     containers (outermost first) before the first object in them, so that a
     server that gives entries in the order they were added lists them as the
@@ -194,7 +219,7 @@ def convert(document):
         key = dn_key(parts)
         if key in objects:
             raise TreeProblem("object " + json.dumps(name) + " names an object given before")
-        objects[key] = (parts, object_entry(name, attributes, parts))
+        objects[key] = (parts, object_entry(name, attributes, parts, edirectory))
     entries = {}  # dn_key -> lines, in the order to add them
     for key, (parts, lines) in objects.items():
         for depth in range(len(parts) - 1, 0, -1):
@@ -209,12 +234,16 @@ def convert(document):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: tree-to-ldif.py TREE.json > TREE.ldif")
-    path = sys.argv[1]
+    arguments = sys.argv[1:]
+    edirectory = arguments[:1] == ["--edirectory"]
+    if edirectory:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
+        sys.exit("usage: tree-to-ldif.py [--edirectory] TREE.json > TREE.ldif")
+    path = arguments[0]
     try:
         with open(path, encoding="utf-8") as tree_file:
-            ldif = convert(json.load(tree_file))
+            ldif = convert(json.load(tree_file), edirectory)
     except (OSError, ValueError, TreeProblem) as problem:
         sys.exit("tree-to-ldif.py: " + path + ": " + str(problem))
     sys.stdout.write(ldif)

@@ -29,6 +29,7 @@
 #include "nwclient/ldap/settings/ldap_settings.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/names/nds_name.h"
+#include "nwclient/ldap/names/schema_description.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/shown_text.h"
 #include "nwclient/ldap/libldap/sigpipe_block.h"
@@ -112,13 +113,183 @@ TEST(NdsNames, ThatCannotBeRead)
     }
 }
 
-TEST(LdapNames, FollowTheRuleForUnmappedAttributes)
+TEST(LdapSchemaNames, FollowTheRuleForUnmappedNames)
 {
     const char* const names[kSchemaAttributeCount] = {
         "appAdministratorNotes", "appCaption", "appDescription", "appGUID", "appIconOrder",
         "appPath", "appParameters", "appVersionString", "appWorkingDirectory"};
+    const LdapNames rule = RuleNames();
     for (std::size_t attribute = 0; attribute < kSchemaAttributeCount; ++attribute)
-        EXPECT_EQ(LdapAttributeName(attribute), names[attribute]);
+        EXPECT_EQ(rule.attributes[attribute], std::vector<std::string>{names[attribute]});
+    EXPECT_EQ(ApplicationFilter(rule), "(objectClass=appApplication)");
+    EXPECT_EQ(ContainerFilter(rule), "(|(objectClass=organization)(objectClass=organizationalUnit)"
+                                     "(objectClass=country)(objectClass=locality)(objectClass=domain)"
+                                     "(objectClass=dcObject))");
+    // Names from a real eDirectory subschema that the rule gives, those
+    // where the colon-only rule of before went wrong among them.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Login Script", "loginScript"},
+        {"RADIUS:Active Connections", "rADIUSActiveConnections"},
+        {"LDAP:otherReferralUsage", "lDAPOtherReferralUsage"},
+        {"NDSPKI:userCertificateInfo", "nDSPKIUserCertificateInfo"},
+        {"New Object's DS Rights", "newObjectSDSRights"},
+        {"Organizational Unit", "organizationalUnit"},
+        {"App:Icon Order", "appIconOrder"},
+        {"dcObject", "dcObject"},
+        {"", ""},
+    };
+    for (const auto& [ndsName, ldapName] : cases)
+        EXPECT_EQ(RuleName(ndsName), ldapName) << ndsName;
+}
+
+// Verbatim from a real eDirectory 9.1.4 subschema.
+constexpr const char* kLoginScript = "( 2.16.840.1.113719.1.1.4.1.49 NAME 'loginScript' SYNTAX "
+                                     "1.3.6.1.4.1.1466.115.121.1.5 SINGLE-VALUE X-NDS_NAME 'Login Script' "
+                                     "X-NDS_NONREMOVABLE '1' )";
+constexpr const char* kActiveConnections =
+    "( 2.16.840.1.113719.1.39.42.1.0.38 NAME 'rADIUSActiveConnections' SYNTAX "
+    "1.3.6.1.4.1.1466.115.121.1.40{64512} X-NDS_NAME 'RADIUS:Active Connections' "
+    "X-NDS_NOT_SCHED_SYNC_IMMEDIATE '1' )";
+
+TEST(SchemaDescriptions, ReadAsServersWriteThem)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        SchemaDescription read;
+    };
+    const Case cases[] = {
+        {"eDirectory's Login Script", kLoginScript,
+         {"2.16.840.1.113719.1.1.4.1.49", {"loginScript"}, "1.3.6.1.4.1.1466.115.121.1.5", true, "Login Script"}},
+        {"a syntax with a length", kActiveConnections,
+         {"2.16.840.1.113719.1.39.42.1.0.38", {"rADIUSActiveConnections"}, "1.3.6.1.4.1.1466.115.121.1.40{64512}",
+          false, "RADIUS:Active Connections"}},
+        {"an apostrophe inside a value, unescaped",
+         "( 2.16.840.1.113719.1.1.4.1.29 NAME 'newObjectSDSRights' SYNTAX 1.3.6.1.4.1.1466.115.121.1.26 "
+         "X-NDS_NAME 'New Object's DS Rights' )",
+         {"2.16.840.1.113719.1.1.4.1.29", {"newObjectSDSRights"}, "1.3.6.1.4.1.1466.115.121.1.26", false,
+          "New Object's DS Rights"}},
+        {"an apostrophe at a value's end and escapes",
+         "( 1.2.3 NAME 'a' DESC 'Bob's' X-NDS_NAME 'It\\27s \\5c\\5C' )", {"1.2.3", {"a"}, "", false, "It's \\\\"}},
+        {"several names, a list of OIDs and the class's kind",
+         "( 2.5.6.6 NAME ( 'person' 'Person2' ) SUP top STRUCTURAL MUST ( sn $ cn ) MAY ( userPassword $ "
+         "telephoneNumber ) X-NDS_NAME 'Person' )",
+         {"2.5.6.6", {"person", "Person2"}, "", false, "Person"}},
+        {"keywords in lower case, no blank before ')', tabs and line ends",
+         "(\t1.2.3\r\n name 'a'\tsingle-value x-nds_name 'App:Caption')", {"1.2.3", {"a"}, "", true, "App:Caption"}},
+        {"no X-NDS_NAME", "( 1.2.3 NAME 'cn' SUP name )", {"1.2.3", {"cn"}, "", false, std::nullopt}},
+    };
+    for (const Case& read : cases) {
+        SCOPED_TRACE(read.what);
+        const std::optional<SchemaDescription> description = ReadSchemaDescription(read.text);
+        ASSERT_TRUE(description.has_value());
+        EXPECT_EQ(description->oid, read.read.oid);
+        EXPECT_EQ(description->names, read.read.names);
+        EXPECT_EQ(description->syntax, read.read.syntax);
+        EXPECT_EQ(description->singleValue, read.read.singleValue);
+        EXPECT_EQ(description->ndsName, read.read.ndsName);
+    }
+}
+
+TEST(SchemaDescriptions, ThatCannotBeRead)
+{
+    for (const char* text : {"", "1.2.3 NAME 'a'", "( )", "( 'a' )", "( 1.2.3 NAME 'a'", "( 1.2.3 NAME 'a ) ",
+                             "( 1.2.3 NAME ( 'a' 'b' )", "( 1.2.3 NAME 'a' NAME 'b' )", "( 1.2.3 NAME )",
+                             "( 1.2.3 X-NDS_NAME ( 'A' 'B' ) )", "( 1.2.3 X-NDS_NAME 'A' X-NDS_NAME 'A' )",
+                             "( 1.2.3 NAME 'a' ) ( 1.2.4 NAME 'b' )", "( 1.2.3 'a' )"}) {
+        EXPECT_EQ(ReadSchemaDescription(text), std::nullopt) << text;
+    }
+}
+
+// A subschema's attributeTypes and objectClasses: the names that they give
+// nwclient, or the words of why none are taken.
+struct SchemaCase {
+    const char* what;
+    std::vector<std::string> attributeTypes;
+    std::vector<std::string> objectClasses;
+    std::optional<std::string> problem;
+    // The names that differ from the rule's: attribute index and names,
+    // and the application class's.
+    std::vector<std::pair<std::size_t, std::vector<std::string>>> attributes = {};
+    std::string applicationClass = "appApplication";
+};
+
+std::optional<std::string> TakeFrom(const SchemaCase& schema, LdapNames& names)
+{
+    const std::vector<std::string_view> types(schema.attributeTypes.begin(), schema.attributeTypes.end());
+    const std::vector<std::string_view> classes(schema.objectClasses.begin(), schema.objectClasses.end());
+    return TakeSchemaNames(types, classes, names);
+}
+
+TEST(LdapSchemaNames, FromTheServersSchema)
+{
+    constexpr std::size_t kCaption = 1;
+    constexpr std::size_t kPath = 5;
+    const std::string hugeNdsName(10 * 1024 * 1024, 'A');
+    const SchemaCase cases[] = {
+        {"no NDS names: the rule's", {"( 2.5.4.3 NAME 'cn' SUP name )"}, {}, std::nullopt},
+        {"mapped names, compared without regard to case, other lines and lines that cannot be read beside them",
+         {kLoginScript, kActiveConnections, "( 1.1 NAME 'kavTitle' X-NDS_NAME 'app:CAPTION' )",
+          "( 1.2 NAME ( 'kavPath' 'kavProgram' ) X-NDS_NAME 'App:Path' )", "( 1.3 NAME 'broken' X-NDS_NAME 'App:G",
+          "( 1.4 NAME 'appCaption' )"},
+         {"( 2.1 NAME 'kavApplication' SUP top STRUCTURAL X-NDS_NAME 'App:Application' )"},
+         std::nullopt,
+         {{kCaption, {"kavTitle"}}, {kPath, {"kavPath", "kavProgram"}}},
+         "kavApplication"},
+        {"one OID used twice, for the same name", {"( 1.1 NAME 'kavTitle' X-NDS_NAME 'App:Caption' )",
+                                                   "( 1.1 NAME 'kavTitle' X-NDS_NAME 'App:Caption' )"},
+         {}, std::nullopt, {{kCaption, {"kavTitle"}}}},
+        {"a DN in place of a name: passed over, the rule's",
+         {"( 1.1 NAME 'cn=Admin,o=Acme' X-NDS_NAME 'App:Caption' )",
+          "( 1.2 NAME 'x)(objectClass=*' X-NDS_NAME 'App:Application' )"},
+         {"( 2.1 NAME 'x)(objectClass=*' X-NDS_NAME 'App:Application' )"}, std::nullopt},
+        {"an X-NDS_NAME of 10 MB beside the others",
+         {"( 1.1 NAME 'kavTitle' X-NDS_NAME 'App:Caption' )", "( 1.2 NAME 'huge' X-NDS_NAME '" + hugeNdsName + "' )"},
+         {}, std::nullopt, {{kCaption, {"kavTitle"}}}},
+        {"one NDS name given two names",
+         {"( 1.1 NAME 'kavTitle' X-NDS_NAME 'App:Caption' )", "( 1.2 NAME 'kavCaption' X-NDS_NAME 'App:Caption' )"},
+         {}, "the schema gives 'App:Caption' the LDAP names kavTitle and kavCaption"},
+        {"one name given to two of nwclient's NDS names",
+         {"( 1.1 NAME 'kavText' X-NDS_NAME 'App:Caption' )", "( 1.2 NAME 'KAVTEXT' X-NDS_NAME 'App:Description' )"},
+         {}, "the schema gives the LDAP name kavText to both 'App:Caption' and 'App:Description'"},
+        {"nwclient's name given to another NDS name too",
+         {"( 1.1 NAME 'kavTitle' X-NDS_NAME 'App:Caption' )", "( 1.2 NAME ( 'x' 'kavTitle' ) X-NDS_NAME 'Title' )"},
+         {}, "the schema gives the LDAP name kavTitle to both 'App:Caption' and 'Title'"},
+        {"the rule's name given to another NDS name",
+         {"( 1.1 NAME 'appCaption' X-NDS_NAME 'App:Description' )"}, {},
+         "the schema gives the LDAP name appCaption to both 'App:Caption' and 'App:Description'"},
+        {"a class's rule name given to another NDS name, the words cut", {},
+         {"( 2.1 NAME 'organization' X-NDS_NAME '" + hugeNdsName + "' )"},
+         "the schema gives the LDAP name organization to both 'Organization' and '" + std::string(256, 'A')
+             + "...'"},
+    };
+    for (const SchemaCase& schema : cases) {
+        SCOPED_TRACE(schema.what);
+        LdapNames names = RuleNames();
+        const std::optional<std::string> problem = TakeFrom(schema, names);
+        EXPECT_EQ(problem, schema.problem);
+        if (problem)
+            continue;
+        LdapNames expected = RuleNames();
+        for (const auto& [attribute, ldapNames] : schema.attributes)
+            expected.attributes[attribute] = ldapNames;
+        EXPECT_EQ(names.attributes, expected.attributes);
+        EXPECT_EQ(ApplicationFilter(names), "(objectClass=" + schema.applicationClass + ")");
+        EXPECT_EQ(ContainerFilter(names), ContainerFilter(expected));
+    }
+}
+
+TEST(LdapSchemaNames, AnAnswersNameIsAnyOfTheAttributes)
+{
+    LdapNames names = RuleNames();
+    const std::vector<std::string> types = {"( 1.2 NAME ( 'kavPath' 'kavProgram' ) X-NDS_NAME 'App:Path' )"};
+    const std::vector<std::string_view> viewed(types.begin(), types.end());
+    ASSERT_EQ(TakeSchemaNames(viewed, {}, names), std::nullopt);
+    constexpr std::size_t kPath = 5;
+    const std::size_t asked[] = {kPath};
+    EXPECT_EQ(LdapAttributeNames(names, asked), std::vector<std::string>{"kavPath"});
+    EXPECT_TRUE(NamesAttribute(names, kPath, "KAVPROGRAM"));
+    EXPECT_FALSE(NamesAttribute(names, kPath, "appPath"));
 }
 
 TEST(LdapResults, GiveTheStatusesAdministratorsKnow)

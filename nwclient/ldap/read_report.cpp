@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "nwclient/client_status.h"
-#include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/names/distinguished_name.h"
 #include "nwclient/ldap/names/dn_match.h"
 #include "nwclient/ldap/ldap_library.h"
@@ -100,10 +99,6 @@ NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string
     return SameDn(entryDn, dn) ? kClientSuccess : ForeignEntry(url, dn, entryDn);
 }
 
-const char* const kContainerFilter = "(|(objectClass=organization)(objectClass=organizationalUnit)"
-                                     "(objectClass=country)(objectClass=locality)(objectClass=domain)"
-                                     "(objectClass=dcObject))";
-
 NWStatus CheckListedContainer(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
                               std::string_view entryDn, const std::function<std::string(int)>& words)
 {
@@ -190,7 +185,6 @@ void ListingRequest::Ask(const std::string& containerDn, bool ofSubtree, std::sp
     container = ReadDn(containerDn);
     subtree = ofSubtree;
     attributes.assign(asked.begin(), asked.end());
-    names = LdapAttributeNames(asked);
 }
 
 void ListingRequest::AskedPage(std::string_view cookie)

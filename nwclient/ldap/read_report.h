@@ -56,19 +56,12 @@ NWStatus CheckSearchOutcome(const std::string& url, const std::string& dn, const
 // the line.
 NWStatus CheckEntryDn(const std::string& url, const std::string& dn, std::string_view entryDn);
 
-// The filter of the base search that a listing makes of its container: an
-// entry of one of the classes of NDS's containers (organization,
-// organizationalUnit, country, locality) or of a domain (domain, dcObject),
-// which the server matches by its own schema, the classes derived from them
-// too. Any other entry, an Application object among them, holds no objects
-// to list.
-extern const char* const kContainerFilter;
-
-// 0 when the answer of that base search of `dn` holds the container's one
-// entry (its DN `entryDn`), as a read's answer must; else the status after
-// the line: -601 for no entry, which is no container, as the tree file has
-// no container that holds no object (`words` gives the library's words for
-// a result code).
+// 0 when the answer of the base search that a listing makes of its
+// container `dn` (ContainerFilter) holds the container's one entry (its DN
+// `entryDn`), as a read's answer must; else the status after the line: -601
+// for no entry, which is no container, as the tree file has no container
+// that holds no object (`words` gives the library's words for a result
+// code).
 NWStatus CheckListedContainer(const std::string& url, const std::string& dn, const SearchOutcome& outcome,
                               std::string_view entryDn, const std::function<std::string(int)>& words);
 
@@ -158,8 +151,7 @@ struct ListingRequest {
     std::string dn;                              // of the container
     std::optional<DistinguishedName> container;  // that DN read
     bool subtree = false;
-    std::vector<std::size_t> attributes;
-    std::vector<std::string> names;  // the attributes' LDAP names
+    std::vector<std::size_t> attributes;  // asked for by the LDAP names of the connection's server
     ListedDns listed;
     ListingMeasure measure;
     // The page that comes: the cookie it was asked for with, and the

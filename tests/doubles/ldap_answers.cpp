@@ -140,5 +140,11 @@ std::optional<LdapRequest> ReadLdapRequest(const std::function<bool(char*, std::
     const std::size_t idSize = 2 + static_cast<unsigned char>(contents[1]);
     if (contents.size() <= idSize)
         return std::nullopt;
-    return LdapRequest{contents.substr(0, idSize), static_cast<unsigned char>(contents[idSize])};
+    LdapRequest request{contents.substr(0, idSize), static_cast<unsigned char>(contents[idSize])};
+    // A search request's first element is its base, an OCTET STRING.
+    std::size_t base = idSize + 2;
+    if (base <= contents.size() && (static_cast<unsigned char>(contents[idSize + 1]) & 0x80) != 0)
+        base += static_cast<unsigned char>(contents[idSize + 1]) & 0x7F;
+    request.ofRootDse = request.operation == 0x63 && contents.compare(base, 2, std::string("\x04\x00", 2)) == 0;
+    return request;
 }

@@ -67,6 +67,7 @@ std::string PagedResultsValue(int sizeEstimate, const std::string& cookie);
 struct LdapRequest {
     std::string id;  // the messageID's whole element
     int operation;   // the protocol operation's tag
+    bool ofRootDse = false;  // a search whose base is the root DSE ("")
 };
 
 // Reads one LDAP message of a client through `read`, which fills the bytes

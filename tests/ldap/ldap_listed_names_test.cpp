@@ -47,7 +47,11 @@ TEST_F(LdapListedNames, OneConnectionOneStartTlsAndOneBindForTheWholeList)
     EXPECT_EQ(Occurrences(log, " ACCEPT "), 1u) << log;
     EXPECT_EQ(Occurrences(log, " EXT oid=1.3.6.1.4.1.1466.20037"), 1u) << log;
     EXPECT_EQ(Occurrences(log, " BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 1u) << log;
-    EXPECT_EQ(Occurrences(log, " SRCH base="), 3u) << log;
+    // One search of each object, and that of the root DSE, once for the
+    // connection; the subschema of a server that is not eDirectory is not
+    // read.
+    EXPECT_EQ(Occurrences(log, " SRCH base="), 4u) << log;
+    EXPECT_EQ(Occurrences(log, " SRCH base=\"\" scope=0 "), 1u) << log;
 }
 
 TEST_F(LdapListedNames, OneSearchForAWholeContainer)
@@ -65,8 +69,9 @@ TEST_F(LdapListedNames, OneSearchForAWholeContainer)
               "\n.CN=Paint.OU=Apps.O=Acme,Title,Paint",
               0);
     EXPECT_EQ(Occurrences(log, " BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), 1u) << log;
-    // The listing's search, and the base search of its container.
-    EXPECT_EQ(Occurrences(log, " SRCH base="), 2u) << log;
+    // The listing's search, and the base search of its container; and that
+    // of the root DSE.
+    EXPECT_EQ(Occurrences(log, " SRCH base="), 3u) << log;
     EXPECT_NE(log.find(" SRCH base=\"ou=Apps,o=Acme\" scope=1 "), std::string::npos) << log;
     EXPECT_NE(log.find(" SRCH base=\"ou=Apps,o=Acme\" scope=0 "), std::string::npos) << log;
 }

@@ -78,9 +78,10 @@ protected:
     // StartTLS, the URL's base DN `baseDn`.
     void StartOnServer(const std::string& baseDn = "")
     {
-        const PrivateSlapd& server = SharedServer();
+        const PrivateSlapd& server = Server();
         UseSettings({{"NWHOST_USER", server.Setting("USER_DN")},
-                     {"NWHOST_PASSWORD_FILE", server.Setting("USER_PASSWORD_FILE")}});
+                     {"NWHOST_PASSWORD_FILE", server.Setting("USER_PASSWORD_FILE")},
+                     {"LDAPTLS_CACERT", server.Setting("CA_FILE")}});
         url_ = server.Setting("LDAP_URL") + baseDn;
         Start(MakeLdapSource(Module(), url_.c_str()));
     }
@@ -216,7 +217,10 @@ private:
     NWBuffer result_ = 0;
 };
 
-TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
+// Against both servers, the rule's names and the eDirectory-like ones.
+using LdapListingOfBoth = AgainstBothServers<LdapListing>;
+
+TEST_P(LdapListingOfBoth, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
 {
     const std::string tree = WriteTree(R"(
         ".CN=WordPro.OU=Apps.O=Acme": {"App:Caption": "Word Processor",
@@ -285,26 +289,31 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         {"o=Acme", "", "", "listing -601\n", "", 1, "the empty name is not a name that can be read"},
         {"o=Acme", "*.", "*.", "listing -601\n", "", 2, "the empty name is not a name that can be read"},
     };
-    SharedServer().Load(tree);
+    Server().Load(tree);
     for (const Case& listing : cases) {
         SCOPED_TRACE(listing.container);
         StartOnTreeFile(tree);
         EXPECT_EQ(Listing(listing.inTreeFile), listing.listing);
 
-        const std::size_t logSize = SharedServer().LogSize();
+        const std::size_t logSize = Server().LogSize();
         StartOnServer(listing.baseDn);
         testing::internal::CaptureStderr();
         EXPECT_EQ(Listing(listing.container), listing.listing);
         const std::string standardError = testing::internal::GetCapturedStderr();
         ResetClientState(nullptr, {});  // the unbind
-        const std::string log = SharedServer().LogSince(logSize);
+        const std::string log = Server().LogSince(logSize);
         // The base search of its container, and the listing's search once
-        // that has found a container.
+        // that has found a container; and, made on connecting, the search of
+        // the root DSE and, of eDirectory's, that of the subschema entry that
+        // it names.
         const std::size_t checks = listing.searchBase.empty() ? 0 : 1;
         const std::size_t searches = listing.listing.starts_with("listing") ? 0 : checks;
-        EXPECT_EQ(Occurrences(log, " SRCH base="), checks + searches) << log;
+        const std::size_t schemaSearches = schema_ == ServerSchema::EDirectory ? checks : 0;
+        EXPECT_EQ(Occurrences(log, " SRCH base="), 2 * checks + searches + schemaSearches) << log;
+        EXPECT_EQ(Occurrences(log, " SRCH base=\"\" scope=0 "), checks) << log;
+        EXPECT_EQ(Occurrences(log, " SRCH base=\"cn=Subschema\" scope=0 "), schemaSearches) << log;
         EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=" + std::to_string(listing.scope)
-                                       + " deref=0 filter=\"(objectClass=appApplication)\""),
+                                       + " deref=0 filter=\"(objectClass=" + ApplicationClass(schema_) + ")\""),
                   searches)
             << log;
         EXPECT_EQ(Occurrences(log, " SRCH base=\"" + listing.searchBase + "\" scope=0 deref=0 filter=\"(|"),
@@ -315,6 +324,8 @@ TEST_F(LdapListing, TheNamesAndValuesOfTheTreeFileWithOneSearchForEachListing)
         EXPECT_EQ(standardError, listing.listing.starts_with("listing") ? ClientErrorLine(Url(), words) : "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, LdapListingOfBoth, kBothSchemas, SchemaName);
 
 struct StandInCase {
     const char* what;
@@ -492,9 +503,9 @@ TEST_F(LdapListingStandIn, TheContainerIsKnownBeforeItsObjects)
 // on the value that is not there).
 TEST_F(LdapListingStandIn, APageControlWithoutItsValueEndsTheListing)
 {
-    // Of the listing's search, the second request, after the base search of
-    // its container.
-    const std::string id = Integer(0x02, 2);
+    // Of the listing's search, the third request, after the search of the
+    // root DSE and the base search of its container.
+    const std::string id = Integer(0x02, 3);
     const std::string pagedResults = "1.2.840.113556.1.4.319";
     ScriptedLdapServer server({ContainerAnswer(), AnswerBytes({LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good")),
                                             LdapMessage(id, kDone, Control(pagedResults, false, std::nullopt))})});

@@ -10,12 +10,12 @@
 
 namespace {
 
-class LdapNames : public LdapProgramTest {
+class LdapNamesTest : public LdapProgramTest {
 protected:
     // The URL of the shared server with this base DN.
-    static std::string UrlWithBase(const std::string& baseDn)
+    std::string UrlWithBase(const std::string& baseDn) const
     {
-        return SharedServer().Setting("LDAP_URL") + baseDn;
+        return Server().Setting("LDAP_URL") + baseDn;
     }
 
     ProcessResult ReadVersion(const std::string& name, const std::string& baseDn = "")
@@ -26,6 +26,9 @@ protected:
     }
 };
 
+// Against both servers, the rule's names and the eDirectory-like ones.
+using LdapNames = AgainstBothServers<LdapNamesTest>;
+
 constexpr const char* kWordPro = R"(".CN=WordPro.OU=Apps.O=Acme": {"App:Version String": "5.1"})";
 
 struct NameCase {
@@ -33,7 +36,7 @@ struct NameCase {
     const char* name;
 };
 
-TEST_F(LdapNames, TypedTypelessAndRelativeNamesFindTheObject)
+TEST_P(LdapNames, TypedTypelessAndRelativeNamesFindTheObject)
 {
     LoadTree(kWordPro);
     const NameCase cases[] = {
@@ -54,7 +57,7 @@ TEST_F(LdapNames, TypedTypelessAndRelativeNamesFindTheObject)
     }
 }
 
-TEST_F(LdapNames, NamesOfNoObject)
+TEST_P(LdapNames, NamesOfNoObject)
 {
     LoadTree(kWordPro);
     struct Case {
@@ -81,7 +84,7 @@ TEST_F(LdapNames, NamesOfNoObject)
     }
 }
 
-TEST_F(LdapNames, EscapedCharactersInsideAPart)
+TEST_P(LdapNames, EscapedCharactersInsideAPart)
 {
     // Each object with a version of its own, so that the report shows which was read.
     const std::vector<std::string> names = {
@@ -105,7 +108,7 @@ TEST_F(LdapNames, EscapedCharactersInsideAPart)
     ExpectRun(ReadVersion(".Word\\.Pro.Apps.Acme"), "\n.Word\\.Pro.Apps.Acme,Ver,0", 0);
 }
 
-TEST_F(LdapNames, NamesThatCannotBeRead)
+TEST_P(LdapNames, NamesThatCannotBeRead)
 {
     LoadTree(kWordPro);
     for (const char* name : {"..WordPro.Apps.Acme", ".WordPro..Acme", ".CN=.OU=Apps.O=Acme", ".=WordPro.Apps.Acme",
@@ -120,7 +123,7 @@ TEST_F(LdapNames, NamesThatCannotBeRead)
 // A list of names keeps only the object that it reports: 100 objects with
 // notes of 256 KiB each are read under an address-space limit that one of
 // them needs with 11 MiB to spare, where keeping every answer would take 25.
-TEST_F(LdapNames, AListOfNamesKeepsOnlyTheObjectThatItReports)
+TEST_P(LdapNames, AListOfNamesKeepsOnlyTheObjectThatItReports)
 {
     if (KAVORINE_SANITIZED)
         GTEST_SKIP() << "the sanitizers' allocator does not run under a small address-space limit";
@@ -135,11 +138,13 @@ TEST_F(LdapNames, AListOfNamesKeepsOnlyTheObjectThatItReports)
         reports += "\n" + name + ",Admin," + notes;
     }
     LoadTree(objects);
-    LdapRun run{{"-", "/A"}, SharedServer().Setting("LDAP_URL")};
+    LdapRun run{{"-", "/A"}, Server().Setting("LDAP_URL")};
     run.tlsOff = true;
     run.addressSpaceLimit = rlim_t{32} << 20;
     run.standardInput = names;
     ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, LdapNames, kBothSchemas, SchemaName);
 
 }  // namespace

@@ -102,16 +102,20 @@ namespace {
 // 30 seconds for an operation: a run still going then has waited past them.
 constexpr int kSecondsAllowed = 25;
 
-std::unique_ptr<PrivateSlapd>& SharedServerSlot()
+std::unique_ptr<PrivateSlapd>& SharedServerSlot(ServerSchema schema)
 {
-    static std::unique_ptr<PrivateSlapd> server;
-    return server;
+    static std::unique_ptr<PrivateSlapd> servers[2];
+    return servers[schema == ServerSchema::Rule ? 0 : 1];
 }
 
-// Stops the shared server once the tests are over.
+// Stops the shared servers once the tests are over.
 class SharedServerEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { SharedServerSlot().reset(); }
+    void TearDown() override
+    {
+        SharedServerSlot(ServerSchema::Rule).reset();
+        SharedServerSlot(ServerSchema::EDirectory).reset();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const kSharedServerEnvironment =
@@ -172,15 +176,32 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     return RunProcess(process);
 }
 
-PrivateSlapd& SharedServer()
+PrivateSlapd& SharedServer(ServerSchema schema)
 {
-    std::unique_ptr<PrivateSlapd>& server = SharedServerSlot();
+    std::unique_ptr<PrivateSlapd>& server = SharedServerSlot(schema);
     if (!server) {
-        const std::filesystem::path directory =
-            std::filesystem::path(::testing::TempDir()) / ("kavorine-slapd-" + std::to_string(getpid()));
-        server = std::make_unique<PrivateSlapd>(directory, true);
+        const bool edirectory = schema == ServerSchema::EDirectory;
+        const std::filesystem::path directory = std::filesystem::path(::testing::TempDir())
+                                                / ((edirectory ? "kavorine-edir-" : "kavorine-slapd-")
+                                                   + std::to_string(getpid()));
+        server = std::make_unique<PrivateSlapd>(directory, true, std::nullopt, edirectory);
     }
     return *server;
+}
+
+std::string ApplicationClass(ServerSchema schema)
+{
+    return schema == ServerSchema::Rule ? "appApplication" : "kavApplication";
+}
+
+void PrintTo(ServerSchema schema, std::ostream* out)
+{
+    *out << (schema == ServerSchema::Rule ? "the rule's names" : "eDirectory-like names");
+}
+
+std::string SchemaName(const ::testing::TestParamInfo<ServerSchema>& schema)
+{
+    return schema.param == ServerSchema::Rule ? "RuleNames" : "EDirectoryNames";
 }
 
 std::string ClientErrorLine(const std::string& url, const std::string& words)
@@ -201,7 +222,7 @@ void ExpectFailedRun(const ProcessResult& result, const std::string& output, con
 ProcessResult LdapProgramTest::RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
                                             const std::optional<std::string>& input)
 {
-    SharedServer().Load(tree);
+    Server().Load(tree);
     LdapRun run = BoundRun(arguments);
     run.standardInput = input;
     return RunAgainstLdap(run, Directory());
@@ -214,19 +235,19 @@ std::string LdapProgramTest::NoSuchObjectError(const std::string& dn) const
 
 std::string LdapProgramTest::ClientError(const std::string& words) const
 {
-    return ClientErrorLine(SharedServer().Setting("LDAP_URL"), words);
+    return ClientErrorLine(Server().Setting("LDAP_URL"), words);
 }
 
 LdapRun LdapProgramTest::BoundRun(const std::vector<std::string>& arguments) const
 {
-    const PrivateSlapd& server = SharedServer();
+    const PrivateSlapd& server = Server();
     return {arguments, server.Setting("LDAP_URL"), server.Setting("CA_FILE"), server.Setting("USER_DN"),
             server.Setting("USER_PASSWORD_FILE")};
 }
 
 void LdapProgramTest::LoadTree(const std::string& objects)
 {
-    SharedServer().Load(WriteTree(objects));
+    Server().Load(WriteTree(objects));
 }
 
 std::string LdapProgramTest::WriteFileWithMode(const std::string& name, const std::string& text, mode_t mode)

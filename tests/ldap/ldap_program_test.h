@@ -7,9 +7,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/ldap/servers/private_slapd.h"
 #include "tests/ldap/servers/scripted_ldap_server.h"
@@ -84,9 +87,24 @@ std::size_t Occurrences(const std::string& text, const std::string& word);
 // there.
 ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory);
 
-// The server that the tests of this program share, with TLS, started at its
-// first use and stopped when the tests end.
-PrivateSlapd& SharedServer();
+// The schemas of the tests' private slapd: the one whose LDAP names are
+// those that eDirectory's rule gives the NDS names, and an eDirectory-like
+// one that maps them to names of its own, with a decoy under a rule's name
+// (tests/ldap/slapd/edirectory-schema.ldif).
+enum class ServerSchema { Rule, EDirectory };
+
+// The server of that schema that the tests of this program share, with TLS,
+// started at its first use and stopped when the tests end.
+PrivateSlapd& SharedServer(ServerSchema schema = ServerSchema::Rule);
+
+// The schema as a test's parameter shows it.
+void PrintTo(ServerSchema schema, std::ostream* out);
+
+// The server's LDAP name of the Application objects' class.
+std::string ApplicationClass(ServerSchema schema);
+
+// The name of a test's instance against a server of that schema.
+std::string SchemaName(const ::testing::TestParamInfo<ServerSchema>& schema);
 
 // The one line that nwclient writes on standard error when a read
 // fails: "NetWare host client: URL: " and libldap's words.
@@ -109,10 +127,26 @@ protected:
     // That run against the shared server, its tree loaded already.
     LdapRun BoundRun(const std::vector<std::string>& arguments) const;
 
+    // The shared server of the test's schema.
+    PrivateSlapd& Server() const { return SharedServer(schema_); }
+
     // Loads a tree of these objects (JSON members) into the shared server.
     void LoadTree(const std::string& objects);
 
     // A file of the test's own that holds `text`, made with these
     // permissions (0600: only its owner reads it).
     std::string WriteFileWithMode(const std::string& name, const std::string& text, mode_t mode);
+
+    ServerSchema schema_ = ServerSchema::Rule;
 };
+
+// The tests of a fixture run against the shared servers of both schemas,
+// the schema their parameter:
+//   INSTANTIATE_TEST_SUITE_P(BothServers, Suite, kBothSchemas, SchemaName);
+template <class Fixture>
+class AgainstBothServers : public Fixture, public ::testing::WithParamInterface<ServerSchema> {
+protected:
+    AgainstBothServers() { this->schema_ = this->GetParam(); }
+};
+
+inline const auto kBothSchemas = ::testing::Values(ServerSchema::Rule, ServerSchema::EDirectory);

@@ -171,62 +171,90 @@ private:
     std::vector<std::vector<std::string>> undo_;
 };
 
-using WineLdapTables = WineLdap;
+// The tables against the server of the rule's names, read bound over
+// StartTLS, and against the eDirectory-like one, read anonymously over plain
+// LDAP: Wine's TLS brings no answer as long as its subschema (some 50 KB; a
+// message longer than a TLS record does not come at all).
+class WineLdapTablesTest : public WineLdap, public ::testing::WithParamInterface<ServerSchema> {
+protected:
+    PrivateSlapd& Server() const { return SharedServer(GetParam()); }
+    std::string ServerUrl() const { return Server().Setting("LDAP_URL"); }
 
-TEST_F(WineLdapTables, WorkedExamplesOfTheReportLine)
+    ProcessResult RunWithInput(const std::vector<std::string>& arguments, const std::string& tree,
+                               const std::optional<std::string>& input) override
+    {
+        if (GetParam() == ServerSchema::Rule)
+            return WineLdap::RunWithInput(arguments, tree, input);
+        Server().Load(tree);
+        return RunWine(arguments, {"NWHOST_TREE=" + ServerUrl(), "NWHOST_TLS=off"}, input);
+    }
+
+    std::string NoSuchObjectError(const std::string& dn) const override
+    {
+        return ClientError("search of " + dn + ": No Such Object");
+    }
+
+    std::string ClientError(const std::string& words) const override { return ClientLine(ServerUrl(), words); }
+};
+
+using WineLdapTables = WineLdapTablesTest;
+
+TEST_P(WineLdapTables, WorkedExamplesOfTheReportLine)
 {
     ExpectWorkedExamplesOfTheReportLine();
 }
 
-TEST_F(WineLdapTables, EndsOfTheRunWithoutFaults)
+TEST_P(WineLdapTables, EndsOfTheRunWithoutFaults)
 {
     ExpectEndsOfTheRunWithoutFaults();
 }
 
-TEST_F(WineLdapTables, EveryAttributeOfOneObjectInReportOrder)
+TEST_P(WineLdapTables, EveryAttributeOfOneObjectInReportOrder)
 {
     ExpectEveryAttributeOfOneObjectInReportOrder();
 }
 
-TEST_F(WineLdapTables, ObjectHoldingNoneOfTheRequestedAttributes)
+TEST_P(WineLdapTables, ObjectHoldingNoneOfTheRequestedAttributes)
 {
     ExpectObjectHoldingNoneOfTheRequestedAttributes();
 }
 
-TEST_F(WineLdapTables, NotesOfEverySizeCrossTheStreamWhole)
+TEST_P(WineLdapTables, NotesOfEverySizeCrossTheStreamWhole)
 {
     ExpectNotesOfEverySize();
 }
 
-TEST_F(WineLdapTables, LongValuesAreShownWhole)
+TEST_P(WineLdapTables, LongValuesAreShownWhole)
 {
     ExpectLongValuesShownWhole();
 }
 
-TEST_F(WineLdapTables, ValueFormsAtTheirEdges)
+TEST_P(WineLdapTables, ValueFormsAtTheirEdges)
 {
     ExpectValueFormsAtTheirEdges();
 }
 
-TEST_F(WineLdapTables, FirstValueOfEachMultiValuedAttribute)
+TEST_P(WineLdapTables, FirstValueOfEachMultiValuedAttribute)
 {
     ExpectFirstValueOfEachMultiValuedAttribute();
 }
 
-TEST_F(WineLdapTables, EachNameOnStandardInputAsItsOwnRun)
+TEST_P(WineLdapTables, EachNameOnStandardInputAsItsOwnRun)
 {
     ExpectEachListedNameAsItsOwnRun();
 }
 
-TEST_F(WineLdapTables, EachObjectOfAContainerAsItsOwnRun)
+TEST_P(WineLdapTables, EachObjectOfAContainerAsItsOwnRun)
 {
     ExpectEachObjectOfAContainerAsItsOwnRun();
 }
 
-TEST_F(WineLdapTables, SampleTree)
+TEST_P(WineLdapTables, SampleTree)
 {
     ExpectRun(Run(kSampleTreeArguments, KAVORINE_SAMPLE_TREE), WindowsLines(kSampleTreeReport), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, WineLdapTables, kBothSchemas, SchemaName);
 
 // Names typed, typeless, relative to the URL's base DN and with escapes find
 // their object; a name of no object ends with -601 and the server's words.

@@ -36,10 +36,35 @@ constexpr int kConnectSeconds = 10;
 constexpr int kOperationSeconds = 30;
 
 constexpr const char* kAnyEntry = "(objectClass=*)";
-constexpr const char* kApplications = "(objectClass=appApplication)";
 
 struct ReaderFree {
     void operator()(BerElement* reader) const { ber_free(reader, 0); }
+};
+
+// Values of entries' attributes as libldap gives them, freed together.
+class HeldValues {
+public:
+    HeldValues() = default;
+    HeldValues(const HeldValues&) = delete;
+    HeldValues& operator=(const HeldValues&) = delete;
+    ~HeldValues()
+    {
+        for (berval** values : held_)
+            ldap_value_free_len(values);
+    }
+
+    // The values of the entry's attribute, added to `views`.
+    void Take(LDAP* ldap, LDAPMessage* entry, const char* attribute, std::vector<std::string_view>& views)
+    {
+        berval** values = ldap_get_values_len(ldap, entry, attribute);
+        if (values != nullptr)
+            held_.push_back(values);
+        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
+            views.emplace_back((*value)->bv_val, (*value)->bv_len);
+    }
+
+private:
+    std::vector<berval**> held_;
 };
 
 // The URLs that the answer refers the search to: its continuation
@@ -160,7 +185,9 @@ NWStatus LdapSession::Connect()
     const Failure failure = ProtectAndBind();
     if (failure.status == kClientSuccess) {
         connected_ = true;
-        return kClientSuccess;
+        const NWStatus named = ReadNames();
+        connected_ = named == kClientSuccess;
+        return named;
     }
     if (deadline.Expired()) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
@@ -260,7 +287,82 @@ NWStatus LdapSession::NoMemoryForTheAnswer(const std::string& dn)
     return kClientNotEnoughMemory;
 }
 
-NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer)
+NWStatus LdapSession::SchemaSearch(const std::string& dn, const std::string& shown, const char* filter,
+                                   char** requested, LDAPMessage*& answer, int& result)
+{
+    answer = nullptr;
+    struct timeval searchLimit = SearchLimit();
+    const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
+    errno = 0;
+    result = ldap_search_ext_s(ldap_, dn.c_str(), LDAP_SCOPE_BASE, filter, requested, 0, nullptr, nullptr,
+                               &searchLimit, 1, &answer);
+    const int reason = errno;
+    if (result == LDAP_SERVER_DOWN && reason == ENOMEM)
+        return NoMemoryForTheAnswer(shown);
+    if (result == LDAP_SERVER_DOWN && reason == ERANGE)
+        return RefusedAnswer(shown);
+    if (deadline.Expired()) {
+        ReportProblem(settings_.url, SearchOf(shown) + "no answer in time");
+        return kClientTransportFailure;
+    }
+    // As after a read's answer that could not be decoded, the connection
+    // is not used again.
+    if (result == LDAP_DECODING_ERROR) {
+        ReportProblem(settings_.url, SearchOf(shown) + Words(result));
+        return StatusOfLdapResult(result);
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::ReadNames()
+{
+    names_ = RuleNames();
+    // The root DSE tells eDirectory from other servers and names the
+    // subschema entry. A lost connection is left to the search that
+    // follows, which tells it as before.
+    char subschemaSubentry[] = "subschemaSubentry";
+    char supportedExtension[] = "supportedExtension";
+    char supportedControl[] = "supportedControl";
+    char* rootRequested[] = {subschemaSubentry, supportedExtension, supportedControl, nullptr};
+    LDAPMessage* rootAnswer = nullptr;
+    int result = LDAP_SUCCESS;
+    NWStatus status = SchemaSearch("", "the root DSE", kAnyEntry, rootRequested, rootAnswer, result);
+    const std::unique_ptr<LDAPMessage, AnswerFree> rootKept(rootAnswer);
+    if (status != kClientSuccess || result != LDAP_SUCCESS || ldap_count_entries(ldap_, rootAnswer) != 1)
+        return status;
+    HeldValues held;
+    LDAPMessage* root = ldap_first_entry(ldap_, rootAnswer);
+    std::vector<std::string_view> announced;
+    held.Take(ldap_, root, supportedExtension, announced);
+    held.Take(ldap_, root, supportedControl, announced);
+    std::vector<std::string_view> subschemas;
+    held.Take(ldap_, root, subschemaSubentry, subschemas);
+    if (subschemas.empty() || subschemas.front().empty() || !IsEDirectory(announced))
+        return kClientSuccess;
+    const std::string subschema(subschemas.front());
+    char attributeTypes[] = "attributeTypes";
+    char objectClasses[] = "objectClasses";
+    char* schemaRequested[] = {attributeTypes, objectClasses, nullptr};
+    LDAPMessage* schemaAnswer = nullptr;
+    status = SchemaSearch(subschema, ServerText(subschema), "(objectClass=subschema)", schemaRequested, schemaAnswer,
+                          result);
+    const std::unique_ptr<LDAPMessage, AnswerFree> schemaKept(schemaAnswer);
+    if (status != kClientSuccess || result != LDAP_SUCCESS || ldap_count_entries(ldap_, schemaAnswer) != 1)
+        return status;
+    LDAPMessage* entry = ldap_first_entry(ldap_, schemaAnswer);
+    std::vector<std::string_view> types;
+    held.Take(ldap_, entry, attributeTypes, types);
+    std::vector<std::string_view> classes;
+    held.Take(ldap_, entry, objectClasses, classes);
+    const std::optional<std::string> problem = TakeSchemaNames(types, classes, names_);
+    if (problem) {
+        ReportProblem(settings_.url, SearchOf(ServerText(subschema)) + *problem);
+        return kClientRemoteFailure;
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::Search(const std::string& dn, std::span<const std::size_t> attributes, LDAPMessage*& answer)
 {
     answer = nullptr;
     // A connection that is gone, or not protected as it must be, is made
@@ -272,9 +374,6 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
         madeForThisRead = true;
     }
 
-    std::string noAttribute = LDAP_NO_ATTRS;
-    std::vector<char*> requested = RequestedNames(names, noAttribute);
-
     // The operation's bound, which the server is told as well, and one
     // entry at most.
     struct timeval searchLimit = SearchLimit();
@@ -283,6 +382,10 @@ NWStatus LdapSession::Search(const std::string& dn, std::vector<std::string>& na
     bool outOfMemory = false;
     bool refused = false;
     const auto search = [&] {
+        // By the names of the server that the connection reached.
+        std::vector<std::string> names = LdapAttributeNames(names_, attributes);
+        std::string noAttribute = LDAP_NO_ATTRS;
+        std::vector<char*> requested = RequestedNames(names, noAttribute);
         const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
         errno = 0;
         result = ldap_search_ext_s(ldap_, dn.c_str(), LDAP_SCOPE_BASE, kAnyEntry, requested.data(), 0, nullptr,
@@ -346,11 +449,10 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
-    std::vector<std::string> names = LdapAttributeNames(attributes);
     // The last object's values are no longer asked for.
     readAnswers_.clear();
     LDAPMessage* answer = nullptr;
-    if (const NWStatus status = Search(*dn, names, answer))
+    if (const NWStatus status = Search(*dn, attributes, answer))
         return status;
     LDAPMessage* entry = ldap_first_entry(ldap_, answer);
     BerElement* reader = nullptr;
@@ -361,7 +463,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         return gotDn;
     if (const NWStatus status = CheckEntryDn(settings_.url, *dn, entryDn))
         return status;
-    return GiveValues(*dn, entry, reader, names, attributes, sink, object);
+    return GiveValues(*dn, entry, reader, attributes, sink, object);
 }
 
 void LdapSession::EndListing()
@@ -428,7 +530,7 @@ NWStatus LdapSession::SendContainerSearch()
     std::string noAttribute = LDAP_NO_ATTRS;
     char* requested[] = {noAttribute.data(), nullptr};
     struct timeval limit = SearchLimit();
-    std::string filter = kContainerFilter;
+    std::string filter = ContainerFilter(names_);
     errno = 0;
     const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), LDAP_SCOPE_BASE, filter.c_str(), requested, 0,
                                      nullptr, nullptr, &limit, 1, &listing.baseId);
@@ -539,13 +641,15 @@ NWStatus LdapSession::SendPage()
     listing.AskedPage(listing.cookie);
     listing.cookie.clear();
 
+    std::vector<std::string> names = LdapAttributeNames(names_, listing.attributes);
     std::string noAttribute = LDAP_NO_ATTRS;
-    std::vector<char*> requested = RequestedNames(listing.names, noAttribute);
+    std::vector<char*> requested = RequestedNames(names, noAttribute);
+    const std::string filter = ApplicationFilter(names_);
     // The operation's bound, for each page.
     struct timeval limit = SearchLimit();
     const int scope = listing.subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
     errno = 0;
-    const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), scope, kApplications, requested.data(), 0, controls,
+    const int sent = ldap_search_ext(ldap_, listing.dn.c_str(), scope, filter.c_str(), requested.data(), 0, controls,
                                      nullptr, &limit, 0, &listing.id);
     return SearchSent(sent, listing.id);
 }
@@ -688,7 +792,7 @@ NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySin
         return kClientSuccess;
     const std::optional<std::string>& name = listed.name;
     void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0);
-    return GiveValues(listing.dn, entry, reader, listing.names, listing.attributes, sink, object);
+    return GiveValues(listing.dn, entry, reader, listing.attributes, sink, object);
 }
 
 NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn)
@@ -704,8 +808,7 @@ NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElem
 }
 
 NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
-                                 const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                                 LdapValueSink sink, void* object)
+                                 std::span<const std::size_t> attributes, LdapValueSink sink, void* object)
 {
     // The values are handed out where the answer holds them, uncopied.
     for (;;) {
@@ -721,7 +824,7 @@ NWStatus LdapSession::GiveValues(const std::string& dn, LDAPMessage* entry, BerE
             return kClientSuccess;  // the end of the attributes
         const std::optional<std::string_view> plainName = PlainAttributeName({name.bv_val, name.bv_len});
         for (std::size_t index = 0; object != nullptr && plainName && index < attributes.size(); ++index) {
-            if (!EqualIgnoringCase(*plainName, names[index]))
+            if (!NamesAttribute(names_, attributes[index], *plainName))
                 continue;
             for (const berval* value = values; value != nullptr && value->bv_val != nullptr; ++value)
                 sink(object, attributes[index], value->bv_val, value->bv_len);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "directory/client/client_operations.h"
+#include "nwclient/ldap/attribute_names.h"
 #include "nwclient/ldap/libldap/deadline.h"
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/ldap_session_base.h"
@@ -77,19 +78,33 @@ private:
     NWStatus RefusedAnswer(const std::string& dn) const;
     // libldap's words for the result, with the server's own where it gave any.
     std::string Words(int result) const;
-    // The base search of `dn` for the values of the attributes of these LDAP
-    // names, on a connection made and protected first where there is none;
-    // its answer is kept as the last read's. 0 when the answer holds the one
-    // entry that it asks for; else the status, after the line that says what
-    // came back.
-    NWStatus Search(const std::string& dn, std::vector<std::string>& names, LDAPMessage*& answer);
+    // The base search of `dn` for the values of these attributes, by the
+    // LDAP names of the connection's server, on a connection made and
+    // protected first where there is none; its answer is kept as the last
+    // read's. 0 when the answer holds the one entry that it asks for; else
+    // the status, after the line that says what came back.
+    NWStatus Search(const std::string& dn, std::span<const std::size_t> attributes, LDAPMessage*& answer);
+    // The LDAP names of the server just connected to: for eDirectory
+    // (IsEDirectory, by what its root DSE announces), read from the
+    // subschema entry that its root DSE names (TakeSchemaNames); the rule's
+    // for another server, or where the root DSE names none, or either search
+    // is refused or answered with no entry. 0 or the status after the line: a schema at odds with itself
+    // over nwclient's names, an answer that does not come in time, that is
+    // too long or cannot be read.
+    NWStatus ReadNames();
+    // One base search of those two, for these attributes (`shown` names the
+    // entry in a line); its answer, if any, in `answer`, which the caller
+    // frees, and libldap's result in `result`. 0, or the status after the
+    // line where the answer did not come in time or could not be taken.
+    NWStatus SchemaSearch(const std::string& dn, const std::string& shown, const char* filter, char** requested,
+                          LDAPMessage*& answer, int& result);
     // What one answer of a listing's search came to.
     enum class Taken { Entry, Nothing, PageEnd, Lost };
     // The listing is over: what the server still sends for it is never
     // read (the connection is closed), and its last entry is released.
     void EndListing();
     // The base search of the listing's container asked for, which tells
-    // whether it is there and is a container (kContainerFilter): sent, and
+    // whether it is there and is a container (ContainerFilter): sent, and
     // its answer taken, before the first page is asked for; 0 or the status
     // after the line.
     NWStatus SendContainerSearch();
@@ -116,12 +131,11 @@ private:
     // The DN of an entry of the search from `dn`, and the reader of its
     // attributes, which the caller frees; 0 or the status.
     NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
-    // The entry's values of the attributes asked for (by these LDAP names),
-    // read on from the reader and given to the sink (to none when `object`
-    // is null); 0 or the status.
+    // The entry's values of the attributes asked for (by any of their LDAP
+    // names), read on from the reader and given to the sink (to none when
+    // `object` is null); 0 or the status.
     NWStatus GiveValues(const std::string& dn, LDAPMessage* entry, BerElement* reader,
-                        const std::vector<std::string>& names, std::span<const std::size_t> attributes,
-                        LdapValueSink sink, void* object);
+                        std::span<const std::size_t> attributes, LdapValueSink sink, void* object);
     // The operation's bound in whole seconds, which the server is told as
     // well.
     struct timeval SearchLimit() const;
@@ -130,6 +144,7 @@ private:
     std::string TlsWords(const TlsNotes& notes, int result) const;
 
     LDAP* ldap_ = nullptr;
+    LdapNames names_ = RuleNames();  // of the connection's server
     // The answers whose values were handed out: the last read's until the
     // next read, the listing's last entry until the next one, so that
     // neither a list of names nor a listing keeps every object's answer.

@@ -29,6 +29,7 @@ struct WldapConnection {
     std::atomic<bool> certificateAccepted{false};
     std::string bindDoing;  // "bind as DN", the bind's step
     std::atomic<const char*> doing{"connection"};
+    LdapNames names = RuleNames();  // of the server that it reached
 
     ~WldapConnection();
 };
@@ -430,11 +431,116 @@ NWStatus LdapSession::Connect()
         ReportProblem(settings_.url, job->failure.doing + ": " + job->failure.words);
         return job->failure.status;
     }
+    if (const NWStatus status = ReadNames(job->connection))
+        return status;
     connection_ = job->connection;
     return kClientSuccess;
 }
 
-NWStatus LdapSession::Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer,
+NWStatus LdapSession::SchemaSearch(const std::shared_ptr<WldapConnection>& connection, const std::string& dn,
+                                   const std::string& shown, const wchar_t* filter, std::vector<std::wstring> names,
+                                   LDAPMessage*& answer, ULONG& result)
+{
+    struct SearchJob {
+        std::shared_ptr<WldapConnection> connection;
+        std::wstring base;
+        std::wstring filter;
+        std::vector<std::wstring> names;
+        l_timeval limit{};
+        ULONG result = LDAP_SUCCESS;
+        LDAPMessage* answer = nullptr;
+    };
+    auto job = std::make_shared<SearchJob>();
+    job->connection = connection;
+    job->base = WideText(dn);
+    job->filter = filter;
+    job->names = std::move(names);
+    job->limit = Timeval(operationLimit_);
+    const Bounded ended = RunWithin(
+        [job] {
+            std::vector<wchar_t*> requested;
+            for (std::wstring& name : job->names)
+                requested.push_back(name.data());
+            requested.push_back(nullptr);
+            job->result = job->connection->wldap32->ldap_search_ext_sW(
+                job->connection->ldap, job->base.data(), LDAP_SCOPE_BASE, job->filter.data(), requested.data(), 0,
+                nullptr, nullptr, &job->limit, 1, &job->answer);
+        },
+        operationLimit_ + std::chrono::seconds(1));
+    if (ended != Bounded::Done)
+        return WaitNotEnded(ended, shown, connection);
+    answer = job->answer;
+    result = job->result;
+    // A TLS handshake that WLDAP32 left to the first operation ends here
+    // when the certificate is refused.
+    if (result != LDAP_SUCCESS && !connection->certificateProblem.empty()) {
+        ReportProblem(settings_.url, SearchOf(shown) + FailureWords(*connection, result));
+        return kClientTransportFailure;
+    }
+    return kClientSuccess;
+}
+
+NWStatus LdapSession::ReadNames(const std::shared_ptr<WldapConnection>& connection)
+{
+    LDAP* ldap = connection->ldap;
+    Held held;
+    const auto released = [this, &held](NWStatus status) {
+        Release(held);
+        return status;
+    };
+    // The root DSE tells eDirectory from other servers and names the
+    // subschema entry. A lost connection is left to the search that
+    // follows, which tells it as before.
+    LDAPMessage* answer = nullptr;
+    ULONG result = LDAP_SUCCESS;
+    if (const NWStatus status =
+            SchemaSearch(connection, "", "the root DSE", L"(objectClass=*)",
+                         {L"subschemaSubentry", L"supportedExtension", L"supportedControl"}, answer, result))
+        return status;
+    if (answer != nullptr)
+        held.answers.push_back(answer);
+    if (result != LDAP_SUCCESS || answer == nullptr || wldap32_->ldap_count_entries(ldap, answer) != 1)
+        return released(kClientSuccess);
+    // The values of the entry's attribute, held until the end.
+    LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
+    const auto valuesOf = [&](const wchar_t* attribute, std::vector<std::string_view>& views) {
+        std::wstring name = attribute;
+        berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name.data());
+        if (values != nullptr)
+            held.values.push_back(values);
+        for (berval** value = values; value != nullptr && *value != nullptr; ++value)
+            views.emplace_back((*value)->bv_val, (*value)->bv_len);
+    };
+    std::vector<std::string_view> announced;
+    valuesOf(L"supportedExtension", announced);
+    valuesOf(L"supportedControl", announced);
+    std::vector<std::string_view> subschemas;
+    valuesOf(L"subschemaSubentry", subschemas);
+    if (subschemas.empty() || subschemas.front().empty() || !IsEDirectory(announced))
+        return released(kClientSuccess);
+    const std::string subschema(subschemas.front());
+    const std::string shown = ServerText(subschema);
+    if (const NWStatus status = SchemaSearch(connection, subschema, shown, L"(objectClass=subschema)",
+                                             {L"attributeTypes", L"objectClasses"}, answer, result))
+        return released(status);
+    if (answer != nullptr)
+        held.answers.push_back(answer);
+    if (result != LDAP_SUCCESS || answer == nullptr || wldap32_->ldap_count_entries(ldap, answer) != 1)
+        return released(kClientSuccess);
+    entry = wldap32_->ldap_first_entry(ldap, answer);
+    std::vector<std::string_view> attributeTypes;
+    valuesOf(L"attributeTypes", attributeTypes);
+    std::vector<std::string_view> objectClasses;
+    valuesOf(L"objectClasses", objectClasses);
+    const std::optional<std::string> problem = TakeSchemaNames(attributeTypes, objectClasses, connection->names);
+    if (problem) {
+        ReportProblem(settings_.url, SearchOf(shown) + *problem);
+        return released(kClientRemoteFailure);
+    }
+    return released(kClientSuccess);
+}
+
+NWStatus LdapSession::Search(const std::string& dn, std::span<const std::size_t> attributes, LDAPMessage*& answer,
                              Held& keptIn)
 {
     answer = nullptr;
@@ -455,16 +561,17 @@ NWStatus LdapSession::Search(const std::string& dn, const std::vector<std::strin
     };
     auto job = std::make_shared<SearchJob>();
     job->base = WideText(dn);
-    for (const std::string& name : names)
-        job->names.push_back(WideText(name));
-    // No attribute at all is asked for with "1.1"; an empty list would ask for all.
-    if (job->names.empty())
-        job->names.push_back(L"1.1");
     job->limit = Timeval(operationLimit_);
-    // The search on the connection, on the bounded thread; the job is
-    // used again only after its thread has ended.
-    const auto searchWithin = [this, &job] {
+    // The search on the connection, on the bounded thread, by the names of
+    // its server; the job is used again only after its thread has ended.
+    const auto searchWithin = [this, &job, attributes] {
         job->connection = connection_;
+        job->names.clear();
+        for (const std::string& name : LdapAttributeNames(connection_->names, attributes))
+            job->names.push_back(WideText(name));
+        // No attribute at all is asked for with "1.1"; an empty list would ask for all.
+        if (job->names.empty())
+            job->names.push_back(L"1.1");
         job->result = LDAP_SUCCESS;
         job->answer = nullptr;
         return RunWithin(
@@ -528,17 +635,16 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     const std::optional<std::string> dn = DnToRead(settings_.url, objectName, settings_.baseDn);
     if (!dn)
         return kClientIllegalName;
-    const std::vector<std::string> names = LdapAttributeNames(attributes);
     LDAPMessage* answer = nullptr;
     // The last object's values are no longer asked for.
     Release(lastRead_);
-    if (const NWStatus status = Search(*dn, names, answer, lastRead_))
+    if (const NWStatus status = Search(*dn, attributes, answer, lastRead_))
         return status;
     LDAP* ldap = connection_->ldap;
     LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, answer);
     if (const NWStatus status = CheckEntryDn(settings_.url, *dn, EntryDn(ldap, entry)))
         return status;
-    GiveValues(ldap, entry, names, attributes, sink, object, lastRead_);
+    GiveValues(*connection_, entry, attributes, sink, object, lastRead_);
     return kClientSuccess;
 }
 
@@ -616,7 +722,7 @@ NWStatus LdapSession::SendContainerSearch(Listing& listing)
     auto job = std::make_shared<SendJob>();
     job->connection = listing.connection;
     job->base = WideText(listing.dn);
-    job->filter = WideText(kContainerFilter);
+    job->filter = WideText(ContainerFilter(listing.connection->names));
     job->timeLimit = static_cast<ULONG>(Timeval(operationLimit_).tv_sec);
     // On the bounded thread, as the page's search: the send may make a TLS
     // handshake that WLDAP32 left to the first operation.
@@ -734,7 +840,7 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
         }
         const std::optional<std::string>& name = listed.name;
         if (void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0))
-            GiveValues(ldap, entry, listing.names, listing.attributes, sink, object, listing.entry);
+            GiveValues(*listing.connection, entry, listing.attributes, sink, object, listing.entry);
         return kClientSuccess;
     }
 }
@@ -781,6 +887,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
         std::wstring base;
         ULONG scope = LDAP_SCOPE_ONELEVEL;
         std::vector<std::wstring> names;
+        std::wstring filter;
         bool paged = false;
         std::string cookie;
         ULONG timeLimit = 0;  // s
@@ -792,8 +899,9 @@ NWStatus LdapSession::SendSearch(Listing& listing)
     job->connection = listing.connection;
     job->base = WideText(listing.dn);
     job->scope = listing.subtree ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_ONELEVEL;
-    for (const std::string& name : listing.names)
+    for (const std::string& name : LdapAttributeNames(listing.connection->names, listing.attributes))
         job->names.push_back(WideText(name));
+    job->filter = WideText(ApplicationFilter(listing.connection->names));
     // No attribute at all is asked for with "1.1"; an empty list would ask for all.
     if (job->names.empty())
         job->names.push_back(L"1.1");
@@ -824,8 +932,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
                     return;
             }
             LDAPControlW* controls[] = {page, nullptr};
-            std::wstring filter = L"(objectClass=appApplication)";
-            job->result = wldap32.ldap_search_extW(ldap, job->base.data(), job->scope, filter.data(),
+            job->result = wldap32.ldap_search_extW(ldap, job->base.data(), job->scope, job->filter.data(),
                                                    requested.data(), 0, page != nullptr ? controls : nullptr, nullptr,
                                                    job->timeLimit, 0, &job->message);
             if (page != nullptr)
@@ -1013,9 +1120,10 @@ std::string LdapSession::EntryDn(LDAP* ldap, LDAPMessage* entry) const
     return entryName;
 }
 
-void LdapSession::GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<std::string>& names,
+void LdapSession::GiveValues(const WldapConnection& connection, LDAPMessage* entry,
                              std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn)
 {
+    LDAP* ldap = connection.ldap;
     // The values are handed out where WLDAP32 holds them, uncopied.
     BerElement* reader = nullptr;
     for (wchar_t* name = wldap32_->ldap_first_attributeW(ldap, entry, &reader); name != nullptr;
@@ -1023,7 +1131,7 @@ void LdapSession::GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<s
         const std::string given = Utf8Text(name);
         const std::optional<std::string_view> plainName = PlainAttributeName(given);
         for (std::size_t index = 0; plainName && index < attributes.size(); ++index) {
-            if (!EqualIgnoringCase(*plainName, names[index]))
+            if (!NamesAttribute(connection.names, attributes[index], *plainName))
                 continue;
             berval** values = wldap32_->ldap_get_values_lenW(ldap, entry, name);
             if (values != nullptr) {

@@ -59,6 +59,21 @@ private:
     };
 
     NWStatus Connect();
+    // The LDAP names of the server that the connection just reached, kept
+    // with it: for eDirectory (IsEDirectory, by what its root DSE
+    // announces), read from the subschema entry that its root DSE names
+    // (TakeSchemaNames); the rule's for another server, or where the root
+    // DSE names none, or either search is refused or answered with no entry. 0 or the status after the line:
+    // a schema at odds with itself over nwclient's names, an answer that
+    // does not come in time, a certificate that the check refused.
+    NWStatus ReadNames(const std::shared_ptr<WldapConnection>& connection);
+    // One base search of those two, for these attributes (`shown` names the
+    // entry in a line), on the bounded thread: its answer, if any, in
+    // `answer`, which the caller frees, and WLDAP32's result in `result`. 0,
+    // or the status after the line where the answer did not come in time.
+    NWStatus SchemaSearch(const std::shared_ptr<WldapConnection>& connection, const std::string& dn,
+                          const std::string& shown, const wchar_t* filter, std::vector<std::wstring> names,
+                          LDAPMessage*& answer, ULONG& result);
     // The end of a search of `dn` whose bounded wait did not end (no answer
     // in time, or no thread): the line, and -625. The thread keeps the
     // connection that it used, which the session no longer does.
@@ -67,7 +82,7 @@ private:
     // out once, on the connection's handle, without the server.
     bool Pages(LDAP* ldap);
     // The base search of the listing's container, which tells whether it is
-    // there and is a container (kContainerFilter): sent, and its answer
+    // there and is a container (ContainerFilter): sent, and its answer
     // taken, before the first page is asked for; 0 or the status after the
     // line.
     NWStatus SendContainerSearch(Listing& listing);
@@ -98,19 +113,22 @@ private:
     // The listing over, its entry released and, where its search has not
     // ended, its connection closed: what the server still sends is never read.
     void EndListing();
-    // The base search of `dn` for the values of the attributes of these LDAP
-    // names, connecting first where there is no connection; its answer is
-    // kept in `keptIn`. 0 when the answer holds the one entry that it asks
-    // for; else the status, after the line that says what came back.
-    NWStatus Search(const std::string& dn, const std::vector<std::string>& names, LDAPMessage*& answer, Held& keptIn);
+    // The base search of `dn` for the values of these attributes, by the
+    // LDAP names of the connection's server, connecting first where there is
+    // no connection; its answer is kept in `keptIn`. 0 when the answer holds
+    // the one entry that it asks for; else the status, after the line that
+    // says what came back.
+    NWStatus Search(const std::string& dn, std::span<const std::size_t> attributes, LDAPMessage*& answer,
+                    Held& keptIn);
     // What a page's result holds of the paged results control, among the
     // controls `given` (none where null): its cookie read into `cookie`.
     PageControl ReadPageControl(LDAP* ldap, LDAPControlW** given, std::string& cookie) const;
     std::string EntryDn(LDAP* ldap, LDAPMessage* entry) const;
-    // The entry's values of the attributes asked for (by these LDAP names),
-    // given to the sink; what holds them is kept in `keptIn`.
-    void GiveValues(LDAP* ldap, LDAPMessage* entry, const std::vector<std::string>& names,
-                    std::span<const std::size_t> attributes, LdapValueSink sink, void* object, Held& keptIn);
+    // The entry's values of the attributes asked for (by any of the LDAP
+    // names of the connection's server), given to the sink; what holds them
+    // is kept in `keptIn`.
+    void GiveValues(const WldapConnection& connection, LDAPMessage* entry, std::span<const std::size_t> attributes,
+                    LdapValueSink sink, void* object, Held& keptIn);
     void Release(Held& held);
 
     const Wldap32* wldap32_ = nullptr;

@@ -37,12 +37,14 @@ std::string ReadWholeFile(const std::string& path)
 }  // namespace
 
 PrivateSlapd::PrivateSlapd(const std::filesystem::path& directory, bool tls,
-                           const std::optional<ServerCertificate>& certificate)
+                           const std::optional<ServerCertificate>& certificate, bool edirectory)
     : directory_(directory)
 {
     std::vector<std::string> arguments{"start", directory.string(), "--owner", std::to_string(getpid())};
     if (!tls)
         arguments.push_back("--no-tls");
+    if (edirectory)
+        arguments.push_back("--edirectory");
     if (certificate)
         arguments.insert(arguments.end(), {"--certificate", certificate->certificate, "--key", certificate->key});
     const ProcessResult started = Launch(arguments);

@@ -18,11 +18,12 @@ class PrivateSlapd {
 public:
     // Starts one in `directory`, which must not exist or be empty; with TLS
     // (ldaps://, StartTLS, the test CA) unless told otherwise, showing the
-    // certificate that the test CA signed for it or the one given. Throws
+    // certificate that the test CA signed for it or the one given; an
+    // eDirectory-like one (private-slapd.sh --edirectory) where asked. Throws
     // with the launcher's words when it cannot. The server is stopped and its
     // folder removed when this process ends, should nobody have done so.
     PrivateSlapd(const std::filesystem::path& directory, bool tls,
-                 const std::optional<ServerCertificate>& certificate = std::nullopt);
+                 const std::optional<ServerCertificate>& certificate = std::nullopt, bool edirectory = false);
     ~PrivateSlapd();  // stops it and removes its folder
     PrivateSlapd(const PrivateSlapd&) = delete;
     PrivateSlapd& operator=(const PrivateSlapd&) = delete;

@@ -125,10 +125,19 @@ private:
 };
 
 // The next message of the connection, its operation kept; none at its end,
-// after noting bytes that were no LDAP message.
-std::optional<LdapRequest> TakeMessage(Channel& channel, std::vector<int>& received)
+// after noting bytes that were no LDAP message. A search of the root DSE is
+// answered here with `rootDse`, and not kept.
+std::optional<LdapRequest> TakeMessage(Channel& channel, std::vector<int>& received,
+                                       const std::vector<std::string>& rootDse)
 {
     std::optional<LdapRequest> message = channel.ReadMessage();
+    while (message && message->ofRootDse) {
+        for (const std::string& operation : rootDse) {
+            if (!channel.Write(LdapMessage(message->id, operation)))
+                return std::nullopt;
+        }
+        message = channel.ReadMessage();
+    }
     if (message)
         received.push_back(message->operation);
     else if (channel.NoLdapMessage())
@@ -203,8 +212,11 @@ ScriptStep StaySilent()
     return {ScriptStep::Kind::StaySilent};
 }
 
-ScriptedLdapServer::ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity)
-    : script_(std::move(script)), identity_(std::move(identity))
+ScriptedLdapServer::ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity,
+                                       std::optional<std::vector<std::string>> rootDse)
+    : script_(std::move(script)),
+      identity_(std::move(identity)),
+      rootDse_(rootDse ? std::move(*rootDse) : std::vector<std::string>{SearchResultDone(kResultSuccess)})
 {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -253,14 +265,14 @@ void ScriptedLdapServer::Serve()
     // connection while an answer was still being written (an unbind that
     // it sent on an answer before this one), is taken and noted.
     const auto takeTheRest = [&] {
-        while (TakeMessage(channel, received_)) {
+        while (TakeMessage(channel, received_, rootDse_)) {
         }
     };
     for (const ScriptStep& step : script_) {
         switch (step.kind) {
         case ScriptStep::Kind::Answer:
         case ScriptStep::Kind::AnswerAlone: {
-            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_, rootDse_);
             if (!message)
                 return;
             if (step.kind == ScriptStep::Kind::AnswerAlone) {
@@ -280,7 +292,7 @@ void ScriptedLdapServer::Serve()
             break;
         }
         case ScriptStep::Kind::AnswerBytes: {
-            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_, rootDse_);
             if (!message)
                 return;
             for (const std::string& bytes : step.answers) {
@@ -302,7 +314,7 @@ void ScriptedLdapServer::Serve()
             channel.DrainUntilEnd();
             return;
         case ScriptStep::Kind::AnswerClaiming: {
-            const std::optional<LdapRequest> message = TakeMessage(channel, received_);
+            const std::optional<LdapRequest> message = TakeMessage(channel, received_, rootDse_);
             if (!message)
                 return;
             // A SEQUENCE whose length takes four bytes, and the message's ID.

@@ -83,8 +83,14 @@ inline constexpr int kSentBeforeTheAnswer = -2;
 
 class ScriptedLdapServer {
 public:
-    // After the script, the server takes the client's messages until it closes.
-    explicit ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity = std::nullopt);
+    // After the script, the server takes the client's messages until it
+    // closes. A search of the root DSE, which the client makes of every
+    // server that it connects to, is answered apart from the script, and not
+    // kept among the operations taken: with no entry (a server that tells
+    // nothing of itself, whose names are the rule's), or with these
+    // operations (eDirectory's entry, which names its subschema).
+    explicit ScriptedLdapServer(std::vector<ScriptStep> script, std::optional<ServerIdentity> identity = std::nullopt,
+                                std::optional<std::vector<std::string>> rootDse = std::nullopt);
     ~ScriptedLdapServer();
     ScriptedLdapServer(const ScriptedLdapServer&) = delete;
     ScriptedLdapServer& operator=(const ScriptedLdapServer&) = delete;
@@ -104,6 +110,7 @@ private:
 
     std::vector<ScriptStep> script_;
     std::optional<ServerIdentity> identity_;
+    std::vector<std::string> rootDse_;  // the answer to a search of the root DSE
     int listener_ = -1;
     std::string url_;
     std::vector<int> received_;  // the server's thread writes it until it ends
