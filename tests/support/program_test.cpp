@@ -230,9 +230,12 @@ void ExpectRun(const ProcessResult& result, const std::string& output, int statu
 void ProgramTest::SetUp()
 {
     // The test's name, cut: a private slapd keeps its ldapi socket in a
-    // folder below this one, and a socket's path has at most 108 bytes.
+    // folder below this one, and a socket's path has at most 108 bytes. The
+    // '/' of a parametrised suite's name ("BothServers/...") would make it a
+    // folder within a folder that TearDown leaves behind.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '-');
     directory_ = std::filesystem::path(::testing::TempDir())
                  / ("kavorine-" + std::to_string(getpid()) + "-" + name.substr(0, 32));
     std::filesystem::remove_all(directory_);
