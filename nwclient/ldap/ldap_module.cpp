@@ -1,7 +1,8 @@
 // The LDAP module's record of operations, with nothing of C++ crossing it.
-// Each one runs with SIGPIPE blocked: a server that drops the connection
-// makes a write fail, and the operation ends with its status. On Windows the
-// client libraries carry the record themselves.
+// A server that drops the connection makes a write fail, never raise SIGPIPE
+// (the connection's writes are made with MSG_NOSIGNAL), and the operation
+// ends with its status. On Windows the client libraries carry the record
+// themselves.
 #include "nwclient/ldap/ldap_module.h"
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/ldap_session.h"
 #include "nwclient/ldap/shown_text.h"
-#include "nwclient/ldap/libldap/sigpipe_block.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ void SetUpExceptionState()
 
 void* OpenSession(const char* url)
 {
-    const SigpipeBlock noSigpipe;
     SetUpExceptionState();
     try {
         auto session = std::make_unique<LdapSession>();
@@ -49,7 +48,6 @@ void* OpenSession(const char* url)
 std::int32_t ReadObject(void* session, const char* objectName, const std::size_t* attributes, std::size_t count,
                         LdapValueSink sink, void* object)
 {
-    const SigpipeBlock noSigpipe;
     try {
         return static_cast<LdapSession*>(session)->Read(objectName, {attributes, count}, sink, object);
     } catch (const std::exception& error) {
@@ -61,7 +59,6 @@ std::int32_t ReadObject(void* session, const char* objectName, const std::size_t
 std::int32_t StartListing(void* session, const char* containerName, int subtree, const std::size_t* attributes,
                            std::size_t count)
 {
-    const SigpipeBlock noSigpipe;
     try {
         return static_cast<LdapSession*>(session)->StartListing(containerName, subtree != 0, {attributes, count});
     } catch (const std::exception& error) {
@@ -72,7 +69,6 @@ std::int32_t StartListing(void* session, const char* containerName, int subtree,
 
 std::int32_t ListNext(void* session, LdapEntrySink entrySink, LdapValueSink sink, void* listing, int* ended)
 {
-    const SigpipeBlock noSigpipe;
     try {
         bool last = false;
         const NWStatus status = static_cast<LdapSession*>(session)->ListNext(entrySink, sink, listing, last);
@@ -86,7 +82,6 @@ std::int32_t ListNext(void* session, LdapEntrySink entrySink, LdapValueSink sink
 
 void CloseSession(void* session)
 {
-    const SigpipeBlock noSigpipe;  // the unbind writes
     delete static_cast<LdapSession*>(session);
 }
 

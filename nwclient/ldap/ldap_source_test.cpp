@@ -1,5 +1,5 @@
 // The parts of the LDAP source that need no server: names, settings, the
-// statuses of LDAP results and the block of SIGPIPE. What a server answers is tested end to end
+// statuses of LDAP results and the writes without SIGPIPE. What a server answers is tested end to end
 // against a private slapd (tests/ldap/).
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <ldap.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@
 #include "nwclient/ldap/names/schema_description.h"
 #include "nwclient/ldap/read_report.h"
 #include "nwclient/ldap/shown_text.h"
-#include "nwclient/ldap/libldap/sigpipe_block.h"
+#include "nwclient/ldap/libldap/no_sigpipe_writes.h"
 #include "nwclient/ldap/libldap/tls_failure.h"
 #include "nwclient/schema.h"
 #include "tests/support/utf16_file.h"
@@ -528,70 +529,59 @@ int WriteToClosedPipe()
     return error;
 }
 
-bool SigpipeIsBlocked()
+// The connection's socket buffer as libldap makes it for a server that has
+// closed its end: the layer of the module's own pushed by the connect's
+// callback, where `quiet`, then liblber's own layer of the socket. A write of
+// one message on it: its errno (0 where it was written).
+int WriteToClosedConnection(bool quiet)
 {
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    return sigismember(&mask, SIGPIPE) == 1;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    close(ends[1]);
+    Sockbuf* socketBuffer = ber_sockbuf_alloc();
+    if (quiet)
+        WriteWithoutSigpipe(socketBuffer, ends[0]);
+    ber_sockbuf_add_io(socketBuffer, &ber_sockbuf_io_tcp, LBER_SBIOD_LEVEL_PROVIDER, &ends[0]);
+    BerElement* message = ber_alloc_t(LBER_USE_DER);
+    ber_printf(message, "{i}", 1);
+    errno = 0;
+    const int flushed = ber_flush2(socketBuffer, message, LBER_FLUSH_FREE_ALWAYS);
+    const int error = flushed != 0 ? errno : 0;
+    ber_sockbuf_free(socketBuffer);  // closes the socket
+    return error;
 }
 
-bool SigpipeIsPending()
-{
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGPIPE) == 1;
-}
-
-// Under the block a write to a closed pipe fails and no SIGPIPE reaches the
-// program, whatever it had set up; after it, the program's mask, handler and
-// pending signal are as they were, and its own writes raise SIGPIPE again.
-TEST(SigpipeBlock, KeepsTheSignalFromTheProgramAndLeavesItsHandlingAsItWas)
+// A write to a connection that the server has closed fails with EPIPE and
+// raises no SIGPIPE once the module's layer is on it, whatever the program
+// set up for the signal; liblber's layer alone raises it. The program's own
+// writes raise it still.
+TEST(WriteWithoutSigpipe, FailsWithoutTheSignalAndLeavesTheProgramsWritesAsTheyWere)
 {
     struct sigaction counting {};
     counting.sa_handler = CountSigpipe;
     sigemptyset(&counting.sa_mask);
     struct sigaction previousAction {};
     ASSERT_EQ(sigaction(SIGPIPE, &counting, &previousAction), 0);
-    sigset_t previousMask;
-    pthread_sigmask(SIG_SETMASK, nullptr, &previousMask);
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
 
     struct Case {
         const char* what;
-        bool blocked;  // by the program before the block
-        bool pending;  // a SIGPIPE of the program's own, waiting
+        bool quiet;
+        int delivered;
     };
     const Case cases[] = {
-        {"delivered", false, false},
-        {"blocked", true, false},
-        {"blocked with one pending", true, true},
+        {"liblber's layer alone", false, 1},
+        {"the module's layer above it", true, 0},
     };
-    for (const Case& program : cases) {
-        SCOPED_TRACE(program.what);
-        pthread_sigmask(program.blocked ? SIG_BLOCK : SIG_UNBLOCK, &pipeSignal, nullptr);
-        if (program.pending)
-            raise(SIGPIPE);
+    for (const Case& connection : cases) {
+        SCOPED_TRACE(connection.what);
         sigpipesDelivered = 0;
-        {
-            const SigpipeBlock block;
-            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
-            EXPECT_EQ(WriteToClosedPipe(), EPIPE);
-        }
-        EXPECT_EQ(sigpipesDelivered, 0);
-        EXPECT_EQ(SigpipeIsBlocked(), program.blocked);
-        EXPECT_EQ(SigpipeIsPending(), program.pending);
-        struct sigaction now {};
-        sigaction(SIGPIPE, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, &CountSigpipe);
-
-        pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);  // delivers the pending one
+        EXPECT_EQ(WriteToClosedConnection(connection.quiet), EPIPE);
+        EXPECT_EQ(sigpipesDelivered, connection.delivered);
         sigpipesDelivered = 0;
         EXPECT_EQ(WriteToClosedPipe(), EPIPE);
         EXPECT_EQ(sigpipesDelivered, 1);
     }
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGPIPE, &previousAction, nullptr);
 }
 

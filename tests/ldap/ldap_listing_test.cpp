@@ -537,6 +537,37 @@ TEST_F(LdapListing, PagesThatMakeNoHeadwayEndTheListing)
     }
 }
 
+// A server that falls silent during a listing, after one entry or half-way
+// through the next one, ends the run after the first object's line, at the
+// bound of the library's own wait for the answer ("Timed out"): the
+// listing's socket does not block, so that no timer is armed for an entry.
+TEST_F(LdapListing, AServerSilentDuringAListingEndsItAtTheBound)
+{
+    // Of the listing's search, the third request, after the search of the
+    // root DSE and the base search of its container.
+    const std::string id = Integer(0x02, 3);
+    const std::string good = LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good"));
+    const std::string next = LdapMessage(id, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"));
+    struct Case {
+        const char* what;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"after one entry", good},
+        {"half-way through the next entry", good + next.substr(0, next.size() / 2)},
+    };
+    for (const Case& silent : cases) {
+        SCOPED_TRACE(silent.what);
+        ScriptedLdapServer server({ContainerAnswer(), AnswerBytes({silent.sent}), StaySilent()});
+        LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, server.Url()};
+        run.tlsOff = true;
+        run.shortTimeouts = true;
+        ExpectRun(RunAgainstLdap(run, Directory()),
+                  "\n.CN=Good.OU=Apps.O=Acme,Title,Good\nError! *.OU=Apps.O=Acme- ListContainer returned -625.", 1,
+                  ClientErrorLine(server.Url(), kSearchOfApps + "Timed out"));
+    }
+}
+
 // The most memory that the process has held so far.
 std::size_t PeakMemory()
 {

@@ -9,6 +9,7 @@
 
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/libldap/deadline.h"
+#include "nwclient/ldap/libldap/no_sigpipe_writes.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
 
@@ -37,6 +38,7 @@ int WatchSocket(LDAP*, Sockbuf* socketBuffer, LDAPURLDesc*, struct sockaddr*, ld
     int descriptor = -1;
     ber_sockbuf_ctrl(socketBuffer, LBER_SB_OPT_GET_FD, &descriptor);
     static_cast<std::atomic<int>*>(callback->lc_arg)->store(descriptor);
+    WriteWithoutSigpipe(socketBuffer, descriptor);
     return 0;
 }
 

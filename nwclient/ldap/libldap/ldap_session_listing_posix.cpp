@@ -19,6 +19,8 @@ void LdapSession::EndListing()
     // A search whose answers still come is left with its connection.
     if (listing_ && (listing_->id >= 0 || listing_->baseId >= 0))
         Disconnect();
+    else if (listing_)
+        WaitWithoutBlocking(false);
     listing_.reset();
     listedEntry_.reset();
 }
@@ -68,6 +70,8 @@ NWStatus LdapSession::StartListing(const char* containerName, bool subtree, std:
         }
         if (status != kClientSuccess)
             EndListing();
+        else
+            WaitWithoutBlocking(true);
         return status;
     }
 }
@@ -98,7 +102,7 @@ NWStatus LdapSession::CheckContainer(const Deadline& deadline, Taken& taken)
         int result = LDAP_TIMEOUT;
         if (type < 0)
             ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
-        return ListingFailed(deadline, result, taken);
+        return ListingFailed(deadline.Expired(), result, taken);
     }
     listing.baseId = -1;
     listing.answered = true;
@@ -133,15 +137,12 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
         return kClientSuccess;
     }
     // Each wait is bounded, not the listing: the reports of its objects
-    // take what time they take between two calls.
-    const auto bounded = [this](const auto& step) {
-        const Deadline deadline(socket_, operationLimit_ + std::chrono::seconds(1));
-        return step(deadline);
-    };
+    // take what time they take between two calls. The bound is
+    // ldap_result's own (ldap_session_waits_posix.cpp): an entry that has
+    // come already costs no system call but its reads.
     for (;;) {
         Taken taken = Taken::Nothing;
-        NWStatus status = bounded(
-            [&](const Deadline& deadline) { return TakeAnswer(deadline, entrySink, sink, target, taken); });
+        NWStatus status = TakeAnswer(entrySink, sink, target, taken);
         if (status == kClientSuccess && taken == Taken::Entry)
             return kClientSuccess;
         if (status == kClientSuccess && taken == Taken::PageEnd && listing_->cookie.empty()) {
@@ -155,9 +156,11 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
             // listing.
             listing_->mayAgain = false;
             status = ConnectAgain();
+            if (status == kClientSuccess)
+                WaitWithoutBlocking(true);
         }
         if (status == kClientSuccess && taken != Taken::Nothing)
-            status = bounded([this](const Deadline&) { return SendPage(); });
+            status = SendPage();
         if (status != kClientSuccess) {
             EndListing();
             return status;

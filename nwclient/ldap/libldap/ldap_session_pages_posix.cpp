@@ -10,7 +10,6 @@
 
 #include "nwclient/client_status.h"
 #include "nwclient/ldap/attribute_names.h"
-#include "nwclient/ldap/libldap/deadline.h"
 #include "nwclient/ldap/libldap/ldap_session_internal_posix.h"
 #include "nwclient/ldap/ldap_status.h"
 #include "nwclient/ldap/read_report.h"
@@ -57,7 +56,7 @@ NWStatus LdapSession::SearchSent(int sent, int& id)
     return StatusOfLdapResult(sent);
 }
 
-NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken& taken)
+NWStatus LdapSession::ListingFailed(bool expired, int result, Taken& taken)
 {
     LdapListing& listing = *listing_;
     // libldap takes an answer that it has no memory to read, or one that it
@@ -70,7 +69,7 @@ NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken&
         connected_ = false;
         return RefusedAnswer(listing.dn);
     }
-    if (deadline.Expired()) {
+    if (expired) {
         connected_ = false;
         ReportProblem(settings_.url, SearchOf(listing.dn) + "no answer in time");
         return kClientTransportFailure;
@@ -89,8 +88,7 @@ NWStatus LdapSession::ListingFailed(const Deadline& deadline, int result, Taken&
     return CheckSearchResult(settings_.url, listing.dn, outcome, [this](int code) { return Words(code); });
 }
 
-NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySink, LdapValueSink sink, void* target,
-                                 Taken& taken)
+NWStatus LdapSession::TakeAnswer(LdapEntrySink entrySink, LdapValueSink sink, void* target, Taken& taken)
 {
     LdapListing& listing = *listing_;
     taken = Taken::Nothing;
@@ -103,7 +101,7 @@ NWStatus LdapSession::TakeAnswer(const Deadline& deadline, LdapEntrySink entrySi
         int result = LDAP_TIMEOUT;
         if (type < 0)
             ldap_get_option(ldap_, LDAP_OPT_RESULT_CODE, &result);
-        return ListingFailed(deadline, result, taken);
+        return ListingFailed(false, result, taken);
     }
     listing.answered = true;
     if (type == LDAP_RES_SEARCH_ENTRY) {

@@ -120,10 +120,14 @@ private:
     // passed over, the end of a page; Lost, without a line, when the
     // connection was found lost before any answer and may be made again.
     // Or the status after the line.
-    NWStatus TakeAnswer(const Deadline& deadline, LdapEntrySink entrySink, LdapValueSink sink, void* target,
-                        Taken& taken);
-    // The end of a listing's search that failed with the library's result.
-    NWStatus ListingFailed(const Deadline& deadline, int result, Taken& taken);
+    NWStatus TakeAnswer(LdapEntrySink entrySink, LdapValueSink sink, void* target, Taken& taken);
+    // The end of a listing's search that failed with the library's result;
+    // `expired` where a deadline's time was up first.
+    NWStatus ListingFailed(bool expired, int result, Taken& taken);
+    // The connection's socket made non-blocking for the listing's waits
+    // (`listing`), or blocking again for the reads' waits, which their
+    // deadlines bound.
+    void WaitWithoutBlocking(bool listing);
     // An entry of the listing given to the sinks and counted; 0 or the
     // status after the line. `given` is false for the container's own entry.
     NWStatus TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySink, LdapValueSink sink, void* target,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nwclient/ldap/libldap/sockbuf_layer.h"
 #include "nwclient/ldap/settings/secret.h"
 
 namespace {
@@ -9,22 +10,6 @@ namespace {
 // A layer of the socket buffer above the connection's own (and above TLS),
 // which hands on every read and write as it is, shows the framing the bytes
 // that it read and wipes those that were written.
-int Setup(Sockbuf_IO_Desc* layer, void* framing)
-{
-    layer->sbiod_pvt = framing;
-    return 0;
-}
-
-int Remove(Sockbuf_IO_Desc*)
-{
-    return 0;
-}
-
-int Control(Sockbuf_IO_Desc* layer, int option, void* argument)
-{
-    return LBER_SBIOD_CTRL_NEXT(layer, option, argument);
-}
-
 ber_slen_t Read(Sockbuf_IO_Desc* layer, void* into, ber_len_t size)
 {
     const ber_slen_t got = LBER_SBIOD_READ_NEXT(layer, into, size);
@@ -48,12 +33,7 @@ ber_slen_t Write(Sockbuf_IO_Desc* layer, void* from, ber_len_t size)
     return written;
 }
 
-int Close(Sockbuf_IO_Desc*)
-{
-    return 0;
-}
-
-Sockbuf_IO framingLayer{Setup, Remove, Control, Read, Write, Close};
+Sockbuf_IO framingLayer{KeepLayerArgument, NothingToRemove, ControlBelow, Read, Write, NothingToClose};
 
 // A length of more bytes than this is no length that liblber reads.
 constexpr std::size_t kMostLengthBytes = sizeof(std::uint64_t);
