@@ -40,24 +40,26 @@ std::string Quoted(std::string_view ndsName)
 // from the descriptions of that kind.
 class NamesOfOneKind {
 public:
+    // Each value that gives an NDS name is read once.
     NamesOfOneKind(std::span<const std::string_view> ndsNames, std::span<const std::string_view> values)
-        : ndsNames_(ndsNames), values_(values), taken_(ndsNames.size())
+        : ndsNames_(ndsNames), taken_(ndsNames.size())
     {
+        for (const std::string_view value : values) {
+            if (std::optional<SchemaDescription> description = NdsDescription(value))
+                descriptions_.push_back(std::move(*description));
+        }
     }
 
     // The names that the descriptions give, or the rule's; the words of
     // the first way in which they are at odds.
     std::optional<std::string> Take()
     {
-        for (const std::string_view value : values_) {
-            const std::optional<SchemaDescription> description = NdsDescription(value);
-            if (!description)
-                continue;
-            const std::optional<std::size_t> ours = Ours(*description->ndsName);
+        for (const SchemaDescription& description : descriptions_) {
+            const std::optional<std::size_t> ours = Ours(*description.ndsName);
             if (!ours)
                 continue;
             std::vector<std::string> names;
-            for (const std::string& name : description->names) {
+            for (const std::string& name : description.names) {
                 if (IsDescriptor(name) && !Contains(names, name))
                     names.push_back(name);
             }
@@ -86,14 +88,13 @@ public:
                 }
             }
         }
-        for (const std::string_view value : values_) {
-            const std::optional<SchemaDescription> description = NdsDescription(value);
-            if (!description || Ours(*description->ndsName))
+        for (const SchemaDescription& description : descriptions_) {
+            if (Ours(*description.ndsName))
                 continue;
-            for (const std::string& name : description->names) {
+            for (const std::string& name : description.names) {
                 for (std::size_t index = 0; index < taken_.size(); ++index) {
                     if (Contains(taken_[index], name))
-                        return SharedName(name, ndsNames_[index], *description->ndsName);
+                        return SharedName(name, ndsNames_[index], *description.ndsName);
                 }
             }
         }
@@ -135,7 +136,7 @@ private:
     }
 
     std::span<const std::string_view> ndsNames_;
-    std::span<const std::string_view> values_;
+    std::vector<SchemaDescription> descriptions_;  // those that give an NDS name
     std::vector<std::vector<std::string>> taken_;
 };
 

@@ -20,12 +20,9 @@ namespace {
 
 // Refuses a password file that is not a regular file of the user who runs
 // the program (or root's) that only its owner may read or change.
+// Of a regular file (OpenRegularFile opens no other).
 bool IsPrivateFile(const struct stat& file, const std::string& where, std::string& problem)
 {
-    if (!S_ISREG(file.st_mode)) {
-        problem = where + "not a regular file";
-        return false;
-    }
     if (file.st_uid != geteuid() && file.st_uid != 0) {
         problem = where + "owned by another user (uid " + std::to_string(file.st_uid)
                   + "); it must be the file of the user who runs the program, or root's";
