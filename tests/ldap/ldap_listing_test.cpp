@@ -538,8 +538,9 @@ TEST_F(LdapListing, PagesThatMakeNoHeadwayEndTheListing)
 }
 
 // A server that falls silent during a listing, after one entry or half-way
-// through the next one, ends the run after the first object's line, at the
-// bound of the library's own wait for the answer ("Timed out"): the
+// through the next one, or trickles the rest a byte at a time, ends the run
+// after the first object's line, at the bound of the library's own wait for
+// the answer ("Timed out"): the
 // listing's socket does not block, so that no timer is armed for an entry.
 TEST_F(LdapListing, AServerSilentDuringAListingEndsItAtTheBound)
 {
@@ -548,17 +549,24 @@ TEST_F(LdapListing, AServerSilentDuringAListingEndsItAtTheBound)
     const std::string id = Integer(0x02, 3);
     const std::string good = LdapMessage(id, Entry("cn=Good,ou=Apps,o=Acme", "Good"));
     const std::string next = LdapMessage(id, Entry("cn=Mail,ou=Apps,o=Acme", "Mail"));
+    const std::string done = LdapMessage(id, SearchResultDone(kResultSuccess));
     struct Case {
         const char* what;
-        std::string sent;
+        std::vector<ScriptStep> script;  // after the answer to the container's base search
     };
+    // The rest of the listing, a byte every 50 ms, comes whole after the
+    // bound of 2 s: the bound is the wait's, not each read's.
     const Case cases[] = {
-        {"after one entry", good},
-        {"half-way through the next entry", good + next.substr(0, next.size() / 2)},
+        {"after one entry", {AnswerBytes({good}), StaySilent()}},
+        {"half-way through the next entry", {AnswerBytes({good + next.substr(0, next.size() / 2)}), StaySilent()}},
+        {"trickling the rest, a byte at a time",
+         {AnswerBytes({good}), Trickle(next + done, std::chrono::milliseconds(50)), StaySilent()}},
     };
     for (const Case& silent : cases) {
         SCOPED_TRACE(silent.what);
-        ScriptedLdapServer server({ContainerAnswer(), AnswerBytes({silent.sent}), StaySilent()});
+        std::vector<ScriptStep> script = {ContainerAnswer()};
+        script.insert(script.end(), silent.script.begin(), silent.script.end());
+        ScriptedLdapServer server(script);
         LdapRun run{{"*.OU=Apps.O=Acme", "/T"}, server.Url()};
         run.tlsOff = true;
         run.shortTimeouts = true;

@@ -202,6 +202,13 @@ ScriptStep Pause(std::chrono::milliseconds pause)
     return {ScriptStep::Kind::Pause, {}, pause};
 }
 
+ScriptStep Trickle(std::string bytes, std::chrono::milliseconds pause)
+{
+    ScriptStep step{ScriptStep::Kind::Trickle, {std::move(bytes)}};
+    step.pause = pause;
+    return step;
+}
+
 ScriptStep Close()
 {
     return {ScriptStep::Kind::Close};
@@ -307,6 +314,13 @@ void ScriptedLdapServer::Serve()
             break;
         case ScriptStep::Kind::Pause:
             std::this_thread::sleep_for(step.pause);
+            break;
+        case ScriptStep::Kind::Trickle:
+            for (const char byte : step.answers.front()) {
+                std::this_thread::sleep_for(step.pause);
+                if (!channel.Write(std::string(1, byte)))
+                    return takeTheRest();
+            }
             break;
         case ScriptStep::Kind::Close:
             return;

@@ -34,6 +34,7 @@ struct ScriptStep {
         // Answer does, first noting kSentBeforeTheAnswer where the client
         // has sent more meanwhile
         AnswerAlone,
+        Trickle,  // sends `answers` (bytes) one byte at a time, `pause` before each, taking nothing
     };
     Kind kind;
     std::vector<std::string> answers = {};  // protocol operations (ldap_answers.h)
@@ -65,6 +66,9 @@ ScriptStep AnswerBytes(std::vector<std::string> bytes);
 ScriptStep ContainerAnswer(const std::string& dn = "ou=Apps,o=Acme");
 ScriptStep StartTls();
 ScriptStep Pause(std::chrono::milliseconds pause);
+// Bytes that come one at a time, `pause` before each: an answer that the
+// server trickles.
+ScriptStep Trickle(std::string bytes, std::chrono::milliseconds pause);
 ScriptStep Close();
 ScriptStep StaySilent();
 
