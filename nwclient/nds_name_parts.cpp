@@ -86,10 +86,15 @@ std::string EscapedNdsValue(std::string_view value)
 {
     std::string escaped;
     escaped.reserve(value.size());
+    AppendEscapedNdsValue(escaped, value);
+    return escaped;
+}
+
+void AppendEscapedNdsValue(std::string& text, std::string_view value)
+{
     for (const char c : value) {
         if (IsEscapable(c))
-            escaped += '\\';
-        escaped += c;
+            text += '\\';
+        text += c;
     }
-    return escaped;
 }

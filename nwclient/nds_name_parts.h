@@ -37,3 +37,5 @@ bool IsNdsAttributeName(std::string_view type);
 // The value as a part of a name writes it: a backslash before each `.`, `=`,
 // `+`, `,` and `\`.
 std::string EscapedNdsValue(std::string_view value);
+// The same, appended to `text`.
+void AppendEscapedNdsValue(std::string& text, std::string_view value);

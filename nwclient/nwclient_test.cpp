@@ -238,8 +238,9 @@ TEST(ClientFaults, AValueFetchKeepsToTheSizeThatTheSizeQueryAnswered)
 
 TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
 {
-    // The first call of each operation after the start-up counts it under a
-    // new name, which takes memory.
+    // With a fault scripted (for a call that never comes), the first call of
+    // each operation after the start-up counts it under a new name, which
+    // takes memory.
     NWContextHandle context = 0;
     NWBuffer buffer = 0;
     std::int32_t iteration = kNoMoreIterations;
@@ -259,7 +260,7 @@ TEST(ClientFaults, AnOperationThatRunsOutOfMemoryAnswersWithItsStatus)
     };
     for (const auto& [operation, call] : operations) {
         SCOPED_TRACE(operation);
-        StartClient("{}", context);
+        StartClient(R"({"fail": [{"operation": "NWDSRead", "call": 1000, "status": -9}]})", context);
         fake_memory::FailAllocationsAbove(0);
         const NWStatus status = call();
         fake_memory::StopFailingAllocations();

@@ -20,8 +20,8 @@ struct ReadObject {
 };
 
 // A value as the attribute's syntax gives it; an integer that is not a
-// decimal number of 32 bits is kept as one that cannot be given. A stream's
-// content stays where the module keeps it.
+// decimal number of 32 bits is kept as one that cannot be given. Bytes stay
+// where the module keeps them, with the object.
 StoredValue ValueOfSyntax(Syntax syntax, const char* bytes, std::size_t size)
 {
     StoredValue value;
@@ -32,11 +32,9 @@ StoredValue ValueOfSyntax(Syntax syntax, const char* bytes, std::size_t size)
         break;
     }
     case Syntax::Stream:
-        value.heldContent = std::string_view(size > 0 ? bytes : "", size);
-        break;
     case Syntax::CaseIgnoreString:
     case Syntax::OctetString:
-        value.bytes.assign(bytes, size);
+        value.held = std::string_view(size > 0 ? bytes : "", size);
         break;
     }
     return value;
@@ -54,10 +52,11 @@ void TakeValue(void* target, std::size_t attribute, const char* bytes, std::size
     }
 }
 
-// The entry of a listing that the module gives next.
+// The entry of a listing that the module gives next, into the one object
+// that the listing keeps.
 struct ListedEntry {
-    const std::vector<std::size_t>* attributes = nullptr;  // those asked for
-    std::unique_ptr<ReadObject> object;  // none for an entry without a name
+    ReadObject* object = nullptr;
+    bool named = false;  // false for an entry without a name
     bool outOfMemory = false;
 };
 
@@ -67,15 +66,29 @@ void* TakeEntry(void* target, const char* name, std::size_t size)
     if (name == nullptr)
         return nullptr;
     try {
-        auto read = std::make_unique<ReadObject>();
-        read->name.assign(name, size);
-        read->attributes = *entry.attributes;
-        entry.object = std::move(read);
-        return entry.object.get();
+        entry.object->name.assign(name, size);
+        entry.named = true;
+        return entry.object;
     } catch (const std::bad_alloc&) {
         entry.outOfMemory = true;
         return nullptr;
     }
+}
+
+// The object emptied of its values, its room for them kept for the next.
+void ForgetValues(ReadObject& read)
+{
+    for (std::vector<StoredValue>& values : read.object.attributes)
+        values.clear();
+    read.outOfMemory = false;
+}
+
+// True when the sorted attributes hold each of those asked for.
+bool HoldsAll(const std::vector<std::size_t>& held, std::span<const std::size_t> asked)
+{
+    return std::ranges::all_of(asked, [&held](std::size_t attribute) {
+        return std::ranges::binary_search(held, attribute);
+    });
 }
 
 class LdapSource : public ObjectSource {
@@ -96,15 +109,16 @@ public:
     NWStatus StartListing(const char* container, bool subtree, std::span<const std::size_t> attributes) override
     {
         try {
-            listed_.reset();
-            listingAttributes_ = Sorted(attributes);
+            listedHeld_ = false;
+            ForgetValues(listed_);
+            listed_.attributes = Sorted(attributes);
             listingContainer_ = container;
         } catch (const std::bad_alloc&) {
             std::fprintf(stderr, "NetWare host client: not enough memory for the listing of %s\n", container);
             return kClientNotEnoughMemory;
         }
-        return module_.list(session_, container, subtree ? 1 : 0, listingAttributes_.data(),
-                            listingAttributes_.size());
+        return module_.list(session_, container, subtree ? 1 : 0, listed_.attributes.data(),
+                            listed_.attributes.size());
     }
 
     NWStatus NextListed(std::string& name, bool& ended) override
@@ -121,12 +135,11 @@ public:
 private:
     NWStatus Read(const char* name, std::span<const std::size_t> attributes, const TreeObject*& object)
     {
-        const std::vector<std::size_t> wanted = Sorted(attributes);
-        if (listed_ && listed_->name == name && std::ranges::includes(listed_->attributes, wanted)) {
-            object = &listed_->object;
+        if (listedHeld_ && listed_.name == name && HoldsAll(listed_.attributes, attributes)) {
+            object = &listed_.object;
             return kClientSuccess;
         }
-        if (lastRead_ && lastRead_->name == name && std::ranges::includes(lastRead_->attributes, wanted)) {
+        if (lastRead_ && lastRead_->name == name && HoldsAll(lastRead_->attributes, attributes)) {
             object = &lastRead_->object;
             return kClientSuccess;
         }
@@ -135,7 +148,7 @@ private:
         lastRead_.reset();
         auto read = std::make_unique<ReadObject>();
         read->name = name;
-        read->attributes = wanted;
+        read->attributes = Sorted(attributes);
         const NWStatus status =
             module_.read(session_, name, read->attributes.data(), read->attributes.size(), TakeValue, read.get());
         if (status != kClientSuccess)
@@ -148,21 +161,23 @@ private:
     }
 
     // The listed object before is done with: its values go, here and in
-    // the module, which releases the entry at the next one.
+    // the module, which releases the entry at the next one. The one object
+    // of the listing is filled again, in the room that the one before had.
     NWStatus NextObject(std::string& name, bool& ended)
     {
-        listed_.reset();
+        listedHeld_ = false;
+        ForgetValues(listed_);
         name.clear();
-        ListedEntry entry{&listingAttributes_, nullptr, false};
+        ListedEntry entry{&listed_, false, false};
         int last = 0;
         if (const NWStatus status = module_.listNext(session_, TakeEntry, TakeValue, &entry, &last))
             return status;
         ended = last != 0;
-        if (entry.outOfMemory || (entry.object && entry.object->outOfMemory))
+        if (entry.outOfMemory || listed_.outOfMemory)
             throw std::bad_alloc();  // said by NextListed
-        if (entry.object) {
-            name = entry.object->name;
-            listed_ = std::move(entry.object);
+        if (entry.named) {
+            name = listed_.name;
+            listedHeld_ = true;
         }
         return kClientSuccess;
     }
@@ -177,12 +192,12 @@ private:
 
     const LdapModule& module_;
     void* session_;
-    // The attributes that the listing asks for, and its container's name;
-    // the object that it gave last, for the read that follows, until the
+    // The listing's container's name; the object that it gave last (with
+    // the attributes that it asks for), for the read that follows, until the
     // next one; the object of the last read, until the next one.
-    std::vector<std::size_t> listingAttributes_;
     std::string listingContainer_;
-    std::unique_ptr<ReadObject> listed_;
+    ReadObject listed_;
+    bool listedHeld_ = false;  // listed_ holds an object that the listing gave
     std::unique_ptr<ReadObject> lastRead_;
 };
 

@@ -603,6 +603,32 @@ TEST(DistinguishedNames, AreReadAsLibldapReadsThem)
         EXPECT_EQ(ReadDnText(text), ReadDn(text)) << text;
 }
 
+// A listing reads each entry's DN into the room of the one before: the plain
+// form split where it stands, any other by the library, each as libldap
+// reads it, whatever was read into the room before (more RDNs, fewer, more
+// values, a #hex one).
+TEST(DistinguishedNames, ReadIntoTheRoomOfTheOneBeforeAsLibldapReadsThem)
+{
+    std::vector<std::string> texts = {
+        "cn=x,ou=Deeper,ou=Deep,ou=Apps,o=Acme", "cn=App1,ou=Apps,o=Acme", "o=Acme", "cn=a+sn=b,o=Acme", "cn=App2,o=Acme",
+        "cn=#04024869,o=Acme", "cn=Word Pro,o=Acme", "cn=Word  Pro,o=Acme", "cn= lead,o=Acme", "cn=trail ,o=Acme",
+        "CN=WordPro,OU=Apps,O=Acme", "c-n2=x", "cn=a,", "cn=,o=Acme", "", "cn", "2.5.4.3=x,o=y", "cn=\xc3\xa4pfel,o=Acme",
+        "cn=Smith\\, John,o=Acme", "cn=a\\b,o=Acme",
+    };
+    for (char c = ' '; c <= '~'; ++c) {
+        texts.push_back(std::string("cn=a") + c + "b,o=Acme");
+        texts.push_back(std::string("cn=") + c + ",o=Acme");
+    }
+    DistinguishedName room;
+    for (const std::string& text : texts) {
+        const std::optional<DistinguishedName> expected = ReadDn(text);
+        EXPECT_EQ(ReadDnInto(text, room), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(room, *expected) << text;
+        }
+    }
+}
+
 // A text that libldap refuses is no DN, though the project's own reading
 // takes it, and never taken for memory that ran out (a fuzzer's find).
 TEST(DistinguishedNames, ThatLibldapRefusesAreNoneWhereThereIsMemory)

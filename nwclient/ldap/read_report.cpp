@@ -151,21 +151,23 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
                          const std::optional<DistinguishedName>& container, std::string_view entryDn, bool subtree,
                          ListedDns& listed, ListedEntry& entry)
 {
-    entry = {};
-    const std::optional<DistinguishedName> read = ReadDn(entryDn);
-    if (container && read && subtree && IsSameDn(*read, *container)) {
+    entry.listed = true;
+    entry.named = false;
+    entry.name.clear();
+    const bool read = ReadDnInto(entryDn, entry.dn);
+    if (container && read && subtree && IsSameDn(entry.dn, *container)) {
         entry.listed = false;
         return kClientSuccess;
     }
-    if (!container || !read || !(subtree ? IsBelow(*read, *container) : IsDirectlyUnder(*read, *container)))
+    if (!container || !read || !(subtree ? IsBelow(entry.dn, *container) : IsDirectlyUnder(entry.dn, *container)))
         return ForeignEntry(url, containerDn, entryDn);
     // Its second entry would be read with the values of its first.
-    if (!listed.Take(*read)) {
+    if (!listed.Take(entry.dn)) {
         ReportProblem(url, SearchOf(containerDn) + "the server listed " + ServerText(entryDn) + " twice");
         return kClientRemoteFailure;
     }
-    entry.name = DnToNdsName(*read);
-    if (!entry.name)
+    entry.named = DnToNdsName(entry.dn, entry.name);
+    if (!entry.named)
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
                                + " has no NDS name that could be read");
     return kClientSuccess;

@@ -82,12 +82,15 @@ private:
     std::size_t held_ = 0;
 };
 
-// What a listing makes of one entry that the server gave.
+// What a listing makes of one entry that the server gave, in the room of
+// the entry before.
 struct ListedEntry {
     // False for the container's own entry, which a subtree search gives too
     // where it is an Application object: it is not listed.
     bool listed = true;
-    std::optional<std::string> name;  // its complete NDS name, where it has one
+    bool named = false;    // it has a complete NDS name
+    std::string name;      // that name
+    DistinguishedName dn;  // its DN read
 };
 
 // What the listing of the container with that DN makes of an entry that it
@@ -160,6 +163,7 @@ struct ListingRequest {
     std::string askedCookie;
     std::size_t listedBeforePage = 0;
     std::size_t emptyPagesInARow = 0;  // pages without an entry that asked for another
+    ListedEntry given;                  // the entry that it gave last
 
     // Asks for the objects of the container with that DN (of its subtree),
     // with the values of these attributes.

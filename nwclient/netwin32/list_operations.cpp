@@ -64,7 +64,7 @@ extern "C" NWStatus NWAPI KAVORINE_ListContainer(NWContextHandle context, const 
             state.listing.reset();
             if (const NWStatus status = StartListing(containerName, request))
                 return status;
-            state.listing = ContainerListing{kNoMoreIterations, context, request, containerName};
+            state.listing = ContainerListing{kNoMoreIterations, context, request, containerName, {}};
         } else if (!ContinuesListing(state.listing, context, containerName, request, *iterationHandle)) {
             return kClientBadVerb;
         }
@@ -73,7 +73,7 @@ extern "C" NWStatus NWAPI KAVORINE_ListContainer(NWContextHandle context, const 
         // gives no name, and ends the listing. The source keeps only the
         // object it gives last: a read held back goes with the object before.
         state.heldBack.reset();
-        std::string name;
+        std::string& name = state.listing->listedName;
         bool ended = false;
         const NWStatus listed = state.source->NextListed(name, ended);
         if (listed != kClientSuccess || ended) {

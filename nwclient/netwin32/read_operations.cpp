@@ -13,6 +13,7 @@ namespace {
 std::vector<ResultEntry> RequestedEntries(const TreeObject& object, const std::vector<std::size_t>& requested)
 {
     std::vector<ResultEntry> entries;
+    entries.reserve(requested.size());
     for (const std::size_t attribute : requested) {
         const bool seen = std::ranges::any_of(
             entries, [attribute](const ResultEntry& entry) { return entry.attribute == attribute; });
@@ -48,7 +49,7 @@ NWStatus StartRead(NWContextHandle context, const char* objectName, NWBuffer req
     const TreeObject* object = nullptr;
     if (const NWStatus status = CurrentState().source->Find(objectName, requested, object))
         return status;
-    read = {kNoMoreIterations, context, request, objectName, object, RequestedEntries(*object, requested)};
+    read = {kNoMoreIterations, context, request, {}, object, RequestedEntries(*object, requested)};
     return read.entries.empty() ? kClientNoSuchAttribute : kClientSuccess;
 }
 
@@ -62,6 +63,15 @@ NWStatus ContinueRead(NWContextHandle context, const char* objectName, NWBuffer 
         return kClientInvalidRequest;
     read = *heldBack;
     return kClientSuccess;
+}
+
+// The buffer emptied of the read before, its room for entries kept.
+void EmptyResult(ResultChunk& result)
+{
+    std::vector<ResultEntry> entries = std::move(result.entries);
+    entries.clear();
+    result = ResultChunk{};
+    result.entries = std::move(entries);
 }
 
 }  // namespace
@@ -79,7 +89,7 @@ extern "C" NWStatus NWAPI NWDSRead(NWContextHandle context, const char* objectNa
 
         ClientState& state = CurrentState();
         ClientBuffer& resultBuffer = *FindBuffer(result);
-        resultBuffer.result = ResultChunk{};
+        EmptyResult(resultBuffer.result);
         HeldBackResults read;
         const NWStatus status = *iterationValue == kNoMoreIterations
                                     ? StartRead(context, objectName, request, read)
@@ -88,15 +98,15 @@ extern "C" NWStatus NWAPI NWDSRead(NWContextHandle context, const char* objectNa
         if (status != kClientSuccess)
             return status;
 
-        std::vector<ResultEntry> chunk;
-        if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, chunk))
+        if (!FillResult(*read.object, read.entries, state.faults.resultCapacity, resultBuffer.result.entries))
             return kClientInsufficientBuffer;
         resultBuffer.result.object = read.object;
-        resultBuffer.result.entries = std::move(chunk);
         if (read.entries.empty()) {
             *iterationValue = kNoMoreIterations;
             return kClientSuccess;
         }
+        // Only a read that is continued needs the name it was made with.
+        read.objectName = objectName;
         read.iterationValue = state.nextIterationValue++;
         *iterationValue = read.iterationValue;
         state.heldBack = std::move(read);

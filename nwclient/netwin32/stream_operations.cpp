@@ -24,7 +24,7 @@ extern "C" NWStatus NWAPI NWDSOpenStream(NWContextHandle context, const char* ob
         if (object->attributes[*attribute].empty())
             return kClientNoSuchAttribute;
 
-        const std::string_view bytes = StreamContent(object->attributes[*attribute].front());
+        const std::string_view bytes = ValueBytes(object->attributes[*attribute].front());
         const bool opened = CurrentState().faults.unreadableNotes
                                 ? MakeUnreadableStreamHandle(*handle)
                                 : MakeStreamHandle(bytes.data(), bytes.size(), *handle);

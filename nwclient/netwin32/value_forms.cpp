@@ -8,9 +8,9 @@ std::uint32_t ValueSize(Syntax syntax, const StoredValue& value)
 {
     switch (syntax) {
     case Syntax::CaseIgnoreString:
-        return static_cast<std::uint32_t>(value.bytes.size() + 1);
+        return static_cast<std::uint32_t>(ValueBytes(value).size() + 1);
     case Syntax::OctetString:
-        return static_cast<std::uint32_t>(sizeof(CountedStringRecord) + value.bytes.size());
+        return static_cast<std::uint32_t>(sizeof(CountedStringRecord) + ValueBytes(value).size());
     case Syntax::Integer:
         return sizeof(std::int32_t);
     case Syntax::Stream:
@@ -35,18 +35,19 @@ void Put(unsigned char*& destination, std::size_t& room, const void* bytes, std:
 void WriteValue(Syntax syntax, const StoredValue& value, void* destination, std::size_t room)
 {
     auto* bytes = static_cast<unsigned char*>(destination);
+    const std::string_view given = ValueBytes(value);
     switch (syntax) {
     case Syntax::CaseIgnoreString: {
         const unsigned char zero = 0;
-        Put(bytes, room, value.bytes.data(), value.bytes.size());
+        Put(bytes, room, given.data(), given.size());
         Put(bytes, room, &zero, sizeof zero);
         return;
     }
     case Syntax::OctetString: {
-        const CountedStringRecord record{static_cast<std::uint32_t>(value.bytes.size()),
+        const CountedStringRecord record{static_cast<std::uint32_t>(given.size()),
                                          bytes + sizeof(CountedStringRecord)};
         Put(bytes, room, &record, sizeof record);
-        Put(bytes, room, value.bytes.data(), value.bytes.size());
+        Put(bytes, room, given.data(), given.size());
         return;
     }
     case Syntax::Integer:
@@ -54,7 +55,7 @@ void WriteValue(Syntax syntax, const StoredValue& value, void* destination, std:
         return;
     case Syntax::Stream: {
         const auto length = static_cast<std::uint32_t>(
-            std::min<std::size_t>(StreamContent(value).size(), std::numeric_limits<std::uint32_t>::max()));
+            std::min<std::size_t>(given.size(), std::numeric_limits<std::uint32_t>::max()));
         Put(bytes, room, &length, sizeof length);
         return;
     }

@@ -38,6 +38,8 @@ void ResetClientState(Tree tree)
 NWStatus ScriptedStatus(std::string_view operation)
 {
     ClientState& state = CurrentState();
+    if (state.faults.failures.empty())
+        return 0;  // nothing to count calls for
     auto counted = state.callCounts.find(operation);
     if (counted == state.callCounts.end())
         counted = state.callCounts.emplace(std::string(operation), 0).first;

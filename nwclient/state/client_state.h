@@ -64,6 +64,7 @@ struct ContainerListing {
     NWContextHandle context = 0;
     NWBuffer request = 0;
     std::string containerName;  // as the first call named it
+    std::string listedName;     // the object that the last call gave, its room kept for the next
 };
 
 struct ClientState {

@@ -19,9 +19,9 @@ std::uint64_t OneValueMeasure(const TreeObject& object, std::size_t attribute, s
     const StoredValue& stored = object.attributes[attribute][value];
     switch (kSchema[attribute].syntax) {
     case Syntax::CaseIgnoreString:
-        return kValueMeasure + stored.bytes.size() + 1;
+        return kValueMeasure + ValueBytes(stored).size() + 1;
     case Syntax::OctetString:
-        return kValueMeasure + stored.bytes.size();
+        return kValueMeasure + ValueBytes(stored).size();
     case Syntax::Integer:
     case Syntax::Stream:
         break;

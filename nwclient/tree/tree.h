@@ -18,15 +18,16 @@ struct StoredValue {
     std::string bytes;        // strings, octet strings and the stream's content
     std::int32_t number = 0;  // integers
     bool wellFormed = true;   // false: the server's value is not one of the attribute's syntax
-    // A stream's content that its source keeps for as long as it lives, so
-    // that large notes are not copied once more; `bytes` is then empty.
-    std::string_view heldContent = {};
+    // Those bytes where their source keeps them for as long as the object
+    // lives (an LDAP answer's values), so that they are not copied once
+    // more; `bytes` is then empty.
+    std::string_view held = {};
 };
 
-// The content of a stream value, wherever it is kept.
-inline std::string_view StreamContent(const StoredValue& value)
+// The bytes of a string, octet string or stream value, wherever they are kept.
+inline std::string_view ValueBytes(const StoredValue& value)
 {
-    return value.heldContent.data() != nullptr ? value.heldContent : std::string_view(value.bytes);
+    return value.held.data() != nullptr ? value.held : std::string_view(value.bytes);
 }
 
 struct TreeObject {

@@ -117,7 +117,7 @@ NWStatus LdapSession::CheckContainer(const Deadline& deadline, Taken& taken)
         connected_ = false;  // as after a read's answer that could not be decoded
     else if (outcome.result == LDAP_SUCCESS)
         outcome.entries = ldap_count_entries(ldap_, answer);
-    std::string entryDn;
+    std::string_view entryDn;
     if (outcome.entries == 1) {
         BerElement* reader = nullptr;
         const NWStatus gotDn = EntryDn(listing.dn, ldap_first_entry(ldap_, answer), reader, entryDn);

@@ -166,12 +166,12 @@ NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySin
 {
     LdapListing& listing = *listing_;
     BerElement* reader = nullptr;
-    std::string entryDn;
+    std::string_view entryDn;
     const NWStatus gotDn = EntryDn(listing.dn, entry, reader, entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != kClientSuccess)
         return gotDn;
-    ListedEntry listed;
+    ListedEntry& listed = listing.given;
     if (const NWStatus status = ListedEntryName(settings_.url, listing.dn, listing.container, entryDn,
                                                 listing.subtree, listing.listed, listed))
         return status;
@@ -180,7 +180,6 @@ NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySin
     given = listed.listed;
     if (!given)
         return kClientSuccess;
-    const std::optional<std::string>& name = listed.name;
-    void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0);
+    void* object = entrySink(target, listed.named ? listed.name.data() : nullptr, listed.named ? listed.name.size() : 0);
     return GiveValues(listing.dn, entry, reader, listing.attributes, sink, object);
 }

@@ -132,9 +132,10 @@ private:
     // status after the line. `given` is false for the container's own entry.
     NWStatus TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySink, LdapValueSink sink, void* target,
                              bool& given);
-    // The DN of an entry of the search from `dn`, and the reader of its
-    // attributes, which the caller frees; 0 or the status.
-    NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn);
+    // The DN of an entry of the search from `dn`, where the entry holds it,
+    // and the reader of its attributes, which the caller frees; 0 or the
+    // status.
+    NWStatus EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string_view& entryDn);
     // The entry's values of the attributes asked for (by any of their LDAP
     // names), read on from the reader and given to the sink (to none when
     // `object` is null); 0 or the status.

@@ -146,7 +146,7 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
         return status;
     LDAPMessage* entry = ldap_first_entry(ldap_, answer);
     BerElement* reader = nullptr;
-    std::string entryDn;
+    std::string_view entryDn;
     const NWStatus gotDn = EntryDn(*dn, entry, reader, entryDn);
     const std::unique_ptr<BerElement, ReaderFree> readerKept(reader);
     if (gotDn != kClientSuccess)
@@ -156,7 +156,8 @@ NWStatus LdapSession::Read(const char* objectName, std::span<const std::size_t> 
     return GiveValues(*dn, entry, reader, attributes, sink, object);
 }
 
-NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader, std::string& entryDn)
+NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElement*& reader,
+                              std::string_view& entryDn)
 {
     berval given{};
     const int gotDn = ldap_get_dn_ber(ldap_, entry, &reader, &given);
@@ -164,7 +165,7 @@ NWStatus LdapSession::EntryDn(const std::string& dn, LDAPMessage* entry, BerElem
         ReportProblem(settings_.url, SearchOf(dn) + Words(gotDn));
         return StatusOfLdapResult(gotDn);
     }
-    entryDn.assign(given.bv_val, given.bv_len);
+    entryDn = std::string_view(given.bv_len > 0 ? given.bv_val : "", given.bv_len);
     return kClientSuccess;
 }
 

@@ -28,6 +28,15 @@ std::optional<DistinguishedName> ReadDn(std::string_view text);
 // library reads no DN into its parts (WLDAP32).
 std::optional<DistinguishedName> ReadDnText(std::string_view text);
 
+// The DN read into `dn`, whose room is kept from one call to the next (a
+// listing reads one entry's DN after another into the same): one in the
+// plain form that most entries have, RDNs of one attribute value each whose
+// type is a descriptor and whose value is printable ASCII without escapes,
+// spaces at either end or any of "#+,;<=>\, is split where it stands, with
+// no allocation once the room is there; any other is read by ReadDn. False
+// when the text is not a DN. Throws std::bad_alloc as ReadDn does.
+bool ReadDnInto(std::string_view text, DistinguishedName& dn);
+
 // True when the text is a DN.
 inline bool IsDn(std::string_view text)
 {

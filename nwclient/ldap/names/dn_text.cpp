@@ -158,7 +158,72 @@ private:
     std::size_t at_ = 0;
 };
 
+// True for a byte that a value in the plain form may hold (a blank only
+// inside it).
+bool IsPlainValueByte(char c)
+{
+    return c >= ' ' && c <= '~' && std::string_view("\"#+,;<=>\\").find(c) == std::string_view::npos;
+}
+
+// The plain form's RDN `type=value` at the start of `text`, up to the next
+// ',' or the end; false where the text does not start with one.
+bool PlainRdn(std::string_view text, std::string_view& type, std::string_view& value)
+{
+    std::size_t at = 0;
+    if (text.empty() || !IsAlpha(text[0]))
+        return false;
+    while (at < text.size() && (IsAlpha(text[at]) || IsDigit(text[at]) || text[at] == '-'))
+        ++at;
+    if (at == text.size() || text[at] != '=')
+        return false;
+    type = text.substr(0, at);
+    const std::size_t start = ++at;
+    while (at < text.size() && text[at] != ',') {
+        if (!IsPlainValueByte(text[at]))
+            return false;
+        ++at;
+    }
+    value = text.substr(start, at - start);
+    return !value.empty() && value.front() != ' ' && value.back() != ' ';
+}
+
+// The plain form split into `dn`'s room; false where the text is not of it.
+bool ReadPlainDn(std::string_view text, DistinguishedName& dn)
+{
+    std::size_t rdns = 0;
+    for (;;) {
+        std::string_view type;
+        std::string_view value;
+        if (!PlainRdn(text, type, value))
+            return false;
+        if (rdns == dn.size())
+            dn.emplace_back();
+        Rdn& rdn = dn[rdns++];
+        rdn.resize(1);
+        rdn.front().type.assign(type);
+        rdn.front().value.assign(value);
+        rdn.front().hex = false;
+        text.remove_prefix(type.size() + 1 + value.size());
+        if (text.empty())
+            break;
+        text.remove_prefix(1);  // the ','
+    }
+    dn.resize(rdns);
+    return true;
+}
+
 }  // namespace
+
+bool ReadDnInto(std::string_view text, DistinguishedName& dn)
+{
+    if (ReadPlainDn(text, dn))
+        return true;
+    std::optional<DistinguishedName> read = ReadDn(text);
+    if (!read)
+        return false;
+    dn = std::move(*read);
+    return true;
+}
 
 std::optional<DistinguishedName> ReadDnText(std::string_view text)
 {

@@ -67,21 +67,28 @@ std::optional<std::string> ContainerNameToDn(std::string_view name, std::string_
     return NameToDn(name, context, false);
 }
 
-std::optional<std::string> DnToNdsName(const DistinguishedName& dn)
+bool DnToNdsName(const DistinguishedName& dn, std::string& name)
 {
-    std::string name;
+    name.clear();
     for (const Rdn& rdn : dn) {
-        if (rdn.size() != 1)
-            return std::nullopt;
+        if (rdn.size() != 1 || !IsNdsAttributeName(rdn.front().type) || rdn.front().hex
+            || rdn.front().value.empty() || HoldsControlCharacter(rdn.front().value)) {
+            name.clear();
+            return false;
+        }
         const DnValue& part = rdn.front();
-        if (!IsNdsAttributeName(part.type) || part.hex || part.value.empty() || HoldsControlCharacter(part.value))
-            return std::nullopt;
         name += '.';
         name += UpperCase(part.type);
         name += '=';
-        name += EscapedNdsValue(part.value);
+        AppendEscapedNdsValue(name, part.value);
     }
-    if (name.empty())
+    return !name.empty();
+}
+
+std::optional<std::string> DnToNdsName(const DistinguishedName& dn)
+{
+    std::string name;
+    if (!DnToNdsName(dn, name))
         return std::nullopt;
     return name;
 }

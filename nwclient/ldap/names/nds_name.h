@@ -36,3 +36,6 @@ std::string EscapeDnValue(std::string_view value);
 // that holds a control character (control_characters.h; a zero byte too),
 // which no line could show as it stands.
 std::optional<std::string> DnToNdsName(const DistinguishedName& dn);
+// The same written into `name`, whose room is kept from one call to the
+// next; false, and `name` empty, where there is none.
+bool DnToNdsName(const DistinguishedName& dn, std::string& name);

@@ -161,7 +161,7 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
         LDAP* ldap = listing.connection->ldap;
         LDAPMessage* entry = wldap32_->ldap_first_entry(ldap, message);
         const std::string entryDn = EntryDn(ldap, entry);
-        ListedEntry listed;
+        ListedEntry& listed = listing.given;
         NWStatus status = ListedEntryName(settings_.url, listing.dn, listing.container, entryDn, listing.subtree,
                                           listing.listed, listed);
         if (status == kClientSuccess && !listing.measure.Take())
@@ -174,8 +174,8 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
             Release(listing.entry);  // the container's own entry, passed over
             continue;
         }
-        const std::optional<std::string>& name = listed.name;
-        if (void* object = entrySink(target, name ? name->data() : nullptr, name ? name->size() : 0))
+        if (void* object = entrySink(target, listed.named ? listed.name.data() : nullptr,
+                                     listed.named ? listed.name.size() : 0))
             GiveValues(*listing.connection, entry, listing.attributes, sink, object, listing.entry);
         return kClientSuccess;
     }
