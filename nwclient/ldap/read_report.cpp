@@ -195,6 +195,15 @@ void ListingRequest::AskedPage(std::string_view cookie)
     listedBeforePage = listed.Count();
 }
 
+bool ListingRequest::PageSizeRefused(int result)
+{
+    if (result != kAdminLimitExceeded || pageSize <= kListingSmallPageSize || !askedCookie.empty()
+        || listed.Count() > 0)
+        return false;
+    pageSize = kListingSmallPageSize;
+    return true;
+}
+
 NWStatus ListingRequest::PageEnded(const std::string& url, PageControl control, std::string_view cookie)
 {
     // Taken for the last page, a control that cannot be read would end a

@@ -109,9 +109,17 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
                          const std::optional<DistinguishedName>& container, std::string_view entryDn, bool subtree,
                          ListedDns& listed, ListedEntry& entry);
 
-// The page size of a paged listing, in entries: no more than a server that
-// caps its pages at 1,000 gives, nor than slapd's default size limit.
-inline constexpr int kListingPageSize = 500;
+// The page size of a paged listing, in entries, as measured against slapd:
+// pages of 5,000 cost the server and the client the least. A server that
+// caps its pages below it gives fewer a page (Active Directory: 1,000); one
+// that refuses the size of the first page (adminLimitExceeded, as slapd's
+// size.pr does) is asked again in pages of kListingSmallPageSize, the size
+// that this client asked for before.
+inline constexpr int kListingPageSize = 5000;
+inline constexpr int kListingSmallPageSize = 500;
+
+// LDAP's result code adminLimitExceeded, the same in both libraries.
+inline constexpr int kAdminLimitExceeded = 11;
 
 // The most entries that one listing gives, each page counted as an entry
 // too: with their DNs' fingerprints, 16 MiB at most. A listing that gives
@@ -163,6 +171,7 @@ struct ListingRequest {
     std::string askedCookie;
     std::size_t listedBeforePage = 0;
     std::size_t emptyPagesInARow = 0;  // pages without an entry that asked for another
+    int pageSize = kListingPageSize;   // of the pages it asks for
     ListedEntry given;                  // the entry that it gave last
 
     // Asks for the objects of the container with that DN (of its subtree),
@@ -179,6 +188,11 @@ struct ListingRequest {
     // gives back the cookie it was asked for with, or the page past
     // kEmptyPagesBound in a row without an entry.
     NWStatus PageEnded(const std::string& url, PageControl control, std::string_view cookie);
+    // True where the page's result is the server's refusal of the page size:
+    // adminLimitExceeded for the first page, before any entry came, while
+    // the listing asks for pages of more than kListingSmallPageSize. The
+    // listing then asks for its first page again, in pages of that size.
+    bool PageSizeRefused(int result);
 };
 
 // The line of a listing that gives more than its bound; its status.

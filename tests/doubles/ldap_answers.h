@@ -22,6 +22,7 @@ inline constexpr int kAbandonRequest = 0x50;
 
 inline constexpr int kResultSuccess = 0;
 inline constexpr int kResultReferral = 10;
+inline constexpr int kResultAdminLimitExceeded = 11;
 inline constexpr int kResultOther = 80;
 
 // One element: its tag, its length in the definite form, its contents.

@@ -661,17 +661,21 @@ TEST_F(LdapListingStandIn, AnAnswerLongerThanItsBoundEndsTheConnection)
 // without a total limit); its subtree as well.
 TEST_F(LdapListing, PagesPastTheSizeLimit)
 {
-    PrivateSlapd server(Directory() / "slapd", true);
     const ContainerPastTheSizeLimit& container = LargeContainer();
-    server.Load(WriteTree(container.objects));
-    server.Modify(WriteFile(kSizeLimitOf500));
-    for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
-        SCOPED_TRACE(listing.pattern);
-        const std::size_t logSize = server.LogSize();
-        const ProcessResult result = RunAgainstLdap(
-            LdapRun{{listing.pattern, "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")}, Directory());
-        ExpectRun(result, listing.report, 0);
-        EXPECT_EQ(Occurrences(server.LogSince(logSize), kSearchOfTheLargeContainer), listing.pages + 1);
+    for (const SizeLimit& limit : kSizeLimitsOf500) {
+        SCOPED_TRACE(limit.name);
+        PrivateSlapd server(Directory() / "slapd", true);
+        server.Load(WriteTree(container.objects));
+        server.Modify(WriteFile(limit.change));
+        for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
+            SCOPED_TRACE(listing.pattern);
+            const std::size_t logSize = server.LogSize();
+            const ProcessResult result = RunAgainstLdap(
+                LdapRun{{listing.pattern, "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")}, Directory());
+            ExpectRun(result, listing.report, 0);
+            EXPECT_EQ(Occurrences(server.LogSince(logSize), kSearchOfTheLargeContainer),
+                      SearchesOfTheLargeContainer(listing, limit));
+        }
     }
 }
 

@@ -34,15 +34,26 @@ const ContainerPastTheSizeLimit& LargeContainer()
             subtreeReport += std::string("\n.CN=") + name + ".OU=Apps.O=Acme,Title," + name;
             subtreeReport += std::string("\n.CN=") + name + "d.OU=Deep.OU=Apps.O=Acme,Title," + name;
         }
-        // Pages of 500 entries: 600 in the container, 1,200 below it.
-        made.listings = {{"*.OU=Apps.O=Acme", report, 2}, {"**.OU=Apps.O=Acme", subtreeReport, 3}};
+        made.listings = {{"*.OU=Apps.O=Acme", report, 600}, {"**.OU=Apps.O=Acme", subtreeReport, 1200}};
         return made;
     }();
     return container;
 }
 
-const char* const kSizeLimitOf500 = "dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
-                                    "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n";
+const SizeLimit kSizeLimitsOf500[2] = {
+    {"a size limit of 500", "dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
+                            "olcLimits: * size.soft=500 size.hard=500 size.prtotal=unlimited\n"},
+    {"pages of at most 500 too", "dn: olcDatabase={1}mdb,cn=config\nchangetype: modify\nreplace: olcLimits\n"
+                                 "olcLimits: * size.soft=500 size.hard=500 size.pr=500 size.prtotal=unlimited\n",
+     true},
+};
+
+std::size_t SearchesOfTheLargeContainer(const ContainerPastTheSizeLimit::Listing& listing, const SizeLimit& limit)
+{
+    const std::size_t pageSize = limit.capsPagesAt500 ? 500 : 5000;
+    const std::size_t pages = (listing.entries + pageSize - 1) / pageSize;
+    return 1 + (limit.capsPagesAt500 ? 1 : 0) + pages;
+}
 const char* const kSearchOfTheLargeContainer = " SRCH base=\"ou=Apps,o=Acme\"";
 
 std::vector<StandInPagedListing> StandInPagedListings()
@@ -57,6 +68,7 @@ std::vector<StandInPagedListing> StandInPagedListings()
     const std::string searchOfApps = "search of ou=Apps,o=Acme: ";
     const std::string pagedResults = "1.2.840.113556.1.4.319";
     const std::string done = SearchResultDone(kResultSuccess);
+    const std::string refused = SearchResultDone(kResultAdminLimitExceeded);
     // A page of these entries whose result gives the cookie for the next.
     const auto page = [&](std::vector<std::string> entries, const std::string& cookie) {
         entries.push_back(done);
@@ -89,6 +101,16 @@ std::vector<StandInPagedListing> StandInPagedListings()
          searchOfApps + "the server gave a page without an entry and the cookie that it was asked for with", 3},
         {"as many pages in a row without an entry as the bound allows, twice",
          sparse, reported, 0, "", 2 * kEmptyPagesBound + 3},
+        // A server that takes no page as large as the client's first: asked
+        // for again in smaller pages, once, and never where it had given
+        // entries of the page (they would be listed twice).
+        {"the first page refused with adminLimitExceeded", {ContainerAnswer(), Answer({refused}), page({good, mail}, "")},
+         reported, 0, "", 3},
+        {"the first page refused twice", {ContainerAnswer(), Answer({refused}), Answer({refused})}, ended, 1,
+         searchOfApps + "Administrative limit exceeded", 3, searchOfApps + "Administration Limit Exceeded"},
+        {"adminLimitExceeded after the first page's entries", {ContainerAnswer(), Answer({good, mail, refused})},
+         reported + ended, 1, searchOfApps + "Administrative limit exceeded", 2,
+         searchOfApps + "Administration Limit Exceeded"},
         {"one page more than the bound in a row without an entry", endless, reported + ended, 1,
          searchOfApps + "the listing gives more than 16 pages in a row without an entry, more than this client "
                         "takes",

@@ -33,15 +33,27 @@ struct ContainerPastTheSizeLimit {
     struct Listing {
         std::string pattern;
         std::string report;
-        std::size_t pages = 0;
+        std::size_t entries = 0;  // that it lists
     };
     std::string objects;  // the tree's JSON members
     std::vector<Listing> listings;
 };
 const ContainerPastTheSizeLimit& LargeContainer();
-// The LDIF change that gives slapd that size limit for one search, its
-// paged searches without a total limit.
-extern const char* const kSizeLimitOf500;
+// A size limit of 500 for one search that slapd is given (an LDIF change),
+// its paged searches without a total limit: the limit alone, and the limit
+// with pages of at most 500 (size.pr), where a larger page is refused with
+// adminLimitExceeded.
+struct SizeLimit {
+    const char* name;
+    const char* change;
+    bool capsPagesAt500 = false;
+};
+extern const SizeLimit kSizeLimitsOf500[2];
+// The searches of the large container that its listing makes under the
+// limit: the base search of the container, and its pages of 5,000 entries;
+// where the server caps pages at 500, the first page, which it refuses, and
+// then pages of 500.
+std::size_t SearchesOfTheLargeContainer(const ContainerPastTheSizeLimit::Listing& listing, const SizeLimit& limit);
 // What the server's log holds for each search of the container: one a page,
 // and the base search of the container that comes with the first.
 extern const char* const kSearchOfTheLargeContainer;
@@ -57,6 +69,8 @@ struct StandInPagedListing {
     int status;                      // the run's
     std::string words;               // of the client's one line; none when empty
     std::size_t searches;            // that reach the stand-in: the base search and one a page
+    std::string windowsWords = {};   // where WLDAP32's words for a result code differ
+    const std::string& WordsOnWindows() const { return windowsWords.empty() ? words : windowsWords; }
 };
 std::vector<StandInPagedListing> StandInPagedListings();
 

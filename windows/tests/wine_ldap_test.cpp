@@ -688,20 +688,24 @@ TEST_F(WineLdap, ServerThatClosesIdleConnections)
 // whole, page by page, over StartTLS and bound; its subtree as well.
 TEST_F(WineLdap, PagesPastTheSizeLimit)
 {
-    PrivateSlapd server(Directory() / "slapd", true);
     const ContainerPastTheSizeLimit& container = LargeContainer();
-    server.Load(WriteTree(container.objects));
-    server.Modify(WriteFile(kSizeLimitOf500));
-    const std::string url = server.Setting("LDAP_URL");
-    const std::vector<std::string> settings = {
-        "NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
-        "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
-    for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
-        SCOPED_TRACE(listing.pattern);
-        const std::size_t logged = server.LogSize();
-        ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
-                  ClientLine(url, kUnverifiedWarning));
-        EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer), listing.pages + 1);
+    for (const SizeLimit& limit : kSizeLimitsOf500) {
+        SCOPED_TRACE(limit.name);
+        PrivateSlapd server(Directory() / "slapd", true);
+        server.Load(WriteTree(container.objects));
+        server.Modify(WriteFile(limit.change));
+        const std::string url = server.Setting("LDAP_URL");
+        const std::vector<std::string> settings = {
+            "NWHOST_TREE=" + url, "NWHOST_TLS=unverified", "NWHOST_USER=" + server.Setting("USER_DN"),
+            "NWHOST_PASSWORD_FILE=" + WindowsPath(server.Setting("USER_PASSWORD_FILE"))};
+        for (const ContainerPastTheSizeLimit::Listing& listing : container.listings) {
+            SCOPED_TRACE(listing.pattern);
+            const std::size_t logged = server.LogSize();
+            ExpectRun(RunWine({listing.pattern, "/T"}, settings), WindowsLines(listing.report), 0,
+                      ClientLine(url, kUnverifiedWarning));
+            EXPECT_EQ(Occurrences(server.LogSince(logged), kSearchOfTheLargeContainer),
+                      SearchesOfTheLargeContainer(listing, limit));
+        }
     }
 }
 
@@ -787,7 +791,7 @@ TEST_F(WineLdap, PagesThatMakeNoHeadwayEndTheListing)
         const ProcessResult result = RunWine({"*.OU=Apps.O=Acme", "/T"},
                                              {"NWHOST_TREE=" + server.Url(), "NWHOST_TLS=off", "LDAPTIMEOUT=2"});
         ExpectRun(result, WindowsLines(listing.report), listing.status,
-                  listing.words.empty() ? "" : ClientLine(server.Url(), listing.words));
+                  listing.words.empty() ? "" : ClientLine(server.Url(), listing.WordsOnWindows()));
         const std::vector<int> received = server.ReceivedOperations();
         EXPECT_EQ(static_cast<std::size_t>(std::count(received.begin(), received.end(), kSearchRequest)),
                   listing.searches);

@@ -21,7 +21,7 @@ NWStatus LdapSession::SendPage()
     // answers the search whole, without the control in its result.
     berval cookie{static_cast<ber_len_t>(listing.cookie.size()), listing.cookie.data()};
     LDAPControl* page = nullptr;
-    if (const int made = ldap_create_page_control(ldap_, kListingPageSize, listing.cookie.empty() ? nullptr : &cookie,
+    if (const int made = ldap_create_page_control(ldap_, listing.pageSize, listing.cookie.empty() ? nullptr : &cookie,
                                                   0, &page);
         made != LDAP_SUCCESS) {
         ReportProblem(settings_.url, SearchOf(listing.dn) + Words(made));
@@ -129,6 +129,11 @@ NWStatus LdapSession::TakeAnswer(LdapEntrySink entrySink, LdapValueSink sink, vo
         parsed != LDAP_SUCCESS)
         result = parsed;
     const std::unique_ptr<LDAPControl*, decltype(&ldap_controls_free)> givenKept(given, ldap_controls_free);
+    if (listing.PageSizeRefused(result)) {
+        listing.cookie.clear();
+        taken = Taken::PageRefused;
+        return kClientSuccess;
+    }
     outcome.result = result;
     outcome.referred = result == LDAP_REFERRAL;
     if (outcome.referred)

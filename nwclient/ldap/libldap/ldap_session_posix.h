@@ -99,7 +99,9 @@ private:
     NWStatus SchemaSearch(const std::string& dn, const std::string& shown, const char* filter, char** requested,
                           LDAPMessage*& answer, int& result);
     // What one answer of a listing's search came to.
-    enum class Taken { Entry, Nothing, PageEnd, Lost };
+    // PageRefused: the size of the first page, asked for again in smaller
+    // pages (ListingRequest::PageSizeRefused).
+    enum class Taken { Entry, Nothing, PageEnd, PageRefused, Lost };
     // The listing is over: what the server still sends for it is never
     // read (the connection is closed), and its last entry is released.
     void EndListing();

@@ -55,6 +55,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
         std::wstring filter;
         bool paged = false;
         std::string cookie;
+        ULONG pageSize = 0;
         ULONG timeLimit = 0;  // s
         ULONG made = LDAP_SUCCESS;    // of the page control
         ULONG result = LDAP_SUCCESS;  // of the search
@@ -72,6 +73,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
         job->names.push_back(L"1.1");
     job->paged = listing.paged;
     job->cookie = listing.cookie;
+    job->pageSize = static_cast<ULONG>(listing.pageSize);
     job->timeLimit = static_cast<ULONG>(Timeval(operationLimit_).tv_sec);
     listing.AskedPage(listing.cookie);
     listing.cookie.clear();
@@ -91,7 +93,7 @@ NWStatus LdapSession::SendSearch(Listing& listing)
             LDAPControlW* page = nullptr;
             if (job->paged) {
                 berval cookie{static_cast<ULONG>(job->cookie.size()), job->cookie.data()};
-                job->made = wldap32.ldap_create_page_controlW(ldap, kListingPageSize,
+                job->made = wldap32.ldap_create_page_controlW(ldap, job->pageSize,
                                                               job->cookie.empty() ? nullptr : &cookie, FALSE, &page);
                 if (job->made != LDAP_SUCCESS)
                     return;
@@ -240,6 +242,10 @@ NWStatus LdapSession::NextEntry(Listing& listing, LDAPMessage*& entry, bool& end
         if (given != nullptr)
             wldap32_->ldap_controls_freeW(given);
         wldap32_->ldap_msgfree(message);
+        if (listing.paged && listing.PageSizeRefused(outcome.result)) {
+            listing.cookie.clear();
+            continue;  // the first page asked for again, in smaller pages
+        }
         if (const NWStatus status = CheckSearchResult(settings_.url, listing.dn, outcome, words))
             return status;
         if (const NWStatus status = listing.PageEnded(settings_.url, control, listing.cookie))
