@@ -17,8 +17,9 @@
 #       (entryDN:distinguishedNameMatch:=DN), which it tests on every entry
 #       of the container, not a base search; its cost grows with the container.
 #   (g) COUNT runs of kavorine, one for each name, from a shell loop
-#   (h) ldapsearch: the subtree search of (a) in pages of 500 entries, as
-#       the program asks for them (-E pr=500/noprompt)
+#   (h) ldapsearch: the subtree search of (a) in pages of the program's size
+#       (kListingPageSize, 5,000 entries: -E pr=5000/noprompt), its best
+#   (i) ldapsearch: the same in pages of 500 entries, the program's before
 # (b) and (c) are left out, with a line that says so, where the program
 # answers them with a message. (d) to (g) cost more than the objects grow,
 # so that they are measured only up to a count: (d) up to 10,000 (a run of
@@ -38,11 +39,18 @@
 # (b) and (c) within 0.1 s at 100,000 objects; the peak memory of (b) at
 # 100,000 objects at most 1.5 times that at 1,000; (d)/(f) at most 1.0 and
 # (g)/(b) at least 100 at 1,000; and, with no goal set, (d)/(e) at 1,000 and
-# (b)/(h) and (c)/(h) at every count. Last, on a server of its own, the names
+# (b)/(i) and (c)/(i) at every count. At 10,000 objects and more, what the
+# client costs of its own for each entry (bench/client-cost.sh): the system
+# calls (strace -c -f) and the allocations (heaptrack) per entry of (b), (c),
+# (h) and (i), and their CPU time in user and system mode (hyperfine's, of the
+# runs above), with the goals: the system calls per entry of (b) and (c) at
+# most (h)'s, their allocations per entry at most 20, the CPU time of (b) and
+# (c) at most 1.0 times (h)'s, and (b)/(h), (c)/(h) at most 0.9 by median.
+# Last, on a server of its own, the names
 # form with notes of 1 MiB (/A): the peak memory of 1,000 such objects at most
 # 2 times that of one (three runs each).
 # The server is stopped and removed at the end, however the script ends. The
-# whole script takes about 13 minutes on two cores.
+# whole script takes about 16 minutes on two cores.
 #
 # Usage: bench/many.sh [COUNT]...    (by default 1000 10000 100000)
 # Needs the packages of scripts/install-packages.sh slapd bench.
@@ -57,6 +65,9 @@ done
 [ "$(printf '%s\n' "${counts[@]}" | sort -u | wc -l)" -eq ${#counts[@]} ] || { echo "many.sh: a count given twice" >&2; exit 2; }
 names_up_to=10000  # (d)
 pairs_up_to=1000   # (e), (f) and (g)
+costs_from=10000   # the client's cost per entry
+page_size=$(sed -n 's/^inline constexpr int kListingPageSize = \([0-9]*\);.*/\1/p' nwclient/ldap/read_report.h)
+[[ $page_size =~ ^[1-9][0-9]*$ ]] || { echo "many.sh: the program's page size is not in nwclient/ldap/read_report.h" >&2; exit 1; }
 
 program=$(bash bench/build-program.sh)
 
@@ -77,6 +88,8 @@ printf '%s\n' "dn: olcDatabase={1}mdb,cn=config" "changetype: modify" "replace: 
 . bench/ldap-server.sh
 # shellcheck source=bench/compare.sh
 . bench/compare.sh
+# shellcheck source=bench/client-cost.sh
+. bench/client-cost.sh
 comparison_shell=bash
 hyperfine_options=(--min-runs 5)
 
@@ -115,7 +128,10 @@ commands_at() {
             "(g) $count runs of kavorine" "while IFS= read -r name; do $kavorine \"\$name\" /T /P /I; done <$names"
         )
     fi
-    commands+=("(h) ldapsearch paged by 500" "$ldapsearch -E pr=500/noprompt -b $base -s sub '(objectClass=appApplication)' $attributes")
+    commands+=(
+        "(h) ldapsearch paged by $page_size" "$ldapsearch -E pr=$page_size/noprompt -b $base -s sub '(objectClass=appApplication)' $attributes"
+        "(i) ldapsearch paged by 500" "$ldapsearch -E pr=500/noprompt -b $base -s sub '(objectClass=appApplication)' $attributes"
+    )
 }
 
 # Each command, run once, must give every object: a report line for each
@@ -157,6 +173,24 @@ first_lines() {
     python3 bench/first-line.py 3 10 "$work/$count/first-lines.csv" "${lines[@]}"
 }
 
+# What the client costs of its own for each entry, for (b), (c), (h) and
+# (i), each command split at blanks.
+client_costs() {
+    local count=$1 index words
+    : >"$work/$count/costs.csv"
+    for ((index = 0; index < ${#measured[@]}; index += 2)); do
+        case ${measured[index]} in
+        "(b)"*) words="$program *.$container /T /P /I" ;;
+        "(c)"*) words="$program **.$container /T /P /I" ;;
+        "(h)"*) words="ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE -E pr=$page_size/noprompt -b $base -s sub (objectClass=appApplication) $attributes" ;;
+        "(i)"*) words="ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE -E pr=500/noprompt -b $base -s sub (objectClass=appApplication) $attributes" ;;
+        *) continue ;;
+        esac
+        client_cost "$count" "$work/$count/costs.csv" "${measured[index]}" "$words"
+    done
+    print_client_costs "$count" "$work/$count/costs.csv" "$work/$count"/times-*.csv
+}
+
 print_comparison_header
 for count in "${counts[@]}"; do
     serve "$count"
@@ -166,6 +200,9 @@ for count in "${counts[@]}"; do
     mkdir "$work/$count"
     mv "$work"/times-*.csv "$work/peaks" "$work/$count/"
     first_lines "$count"
+    if [ "$count" -ge "$costs_from" ]; then
+        client_costs "$count"
+    fi
     echo
 done
 
@@ -256,8 +293,44 @@ time_ratio 1000 "(d)" "(f)" "at most 1.0"
 time_ratio 1000 "(g)" "(b)" "at least 100"
 time_ratio 1000 "(d)" "(e)" "none set"
 for count in "${counts[@]}"; do
-    time_ratio "$count" "(b)" "(h)" "none set"
-    time_ratio "$count" "(c)" "(h)" "none set"
+    time_ratio "$count" "(b)" "(h)" "at most 0.9"
+    time_ratio "$count" "(c)" "(h)" "at most 0.9"
+    time_ratio "$count" "(b)" "(i)" "none set"
+    time_ratio "$count" "(c)" "(i)" "none set"
+done
+# cost_goal COUNT NAME COLUMN GOAL: NAME's system calls (2) or allocations
+# (3) per entry at COUNT, over (h)'s where GOAL compares them, else the
+# figure itself.
+cost_goal() {
+    local label="$4"
+    if [ ! -f "$work/$1/costs.csv" ]; then
+        range "$label" "$5" </dev/null
+        return
+    fi
+    awk -F, -v name="$2" -v column="$3" -v over="$6" '
+        substr($1, 1, 3) == name { mine = $column }
+        substr($1, 1, 3) == "(h)" { theirs = $column }
+        END { if (mine != "") print (over == "ratio" ? mine / theirs : mine) }' "$work/$1/costs.csv" |
+        range "$label" "$5"
+}
+# cpu_ratio COUNT NAME: NAME's CPU time (user and system) over (h)'s, in
+# each run.
+cpu_ratio() {
+    measured_at "$1" || { range "CPU time of $2/(h), $1 objects" "at most 1.0" </dev/null; return; }
+    awk -F, -v name="$2" '
+        FNR == 1 { run++; next }
+        substr($1, 1, 3) == name { mine[run] = $5 + $6 }
+        substr($1, 1, 3) == "(h)" { theirs[run] = $5 + $6 }
+        END { for (r = 1; r <= run; r++) if ((r in mine) && (r in theirs)) print mine[r] / theirs[r] }' \
+        "$work/$1"/times-*.csv | range "CPU time of $2/(h), $1 objects" "at most 1.0"
+}
+for count in "${counts[@]}"; do
+    [ "$count" -ge "$costs_from" ] || continue
+    for name in "(b)" "(c)"; do
+        cost_goal "$count" "$name" 2 "system calls per entry of $name/(h), $count" "at most 1.0" ratio
+        cost_goal "$count" "$name" 3 "allocations per entry of $name, $count" "at most 20" figure
+        cpu_ratio "$count" "$name"
+    done
 done
 
 # The names form with notes of 1 MiB: 1 object and 1,000, three runs each.

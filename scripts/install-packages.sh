@@ -12,7 +12,7 @@
 #   fuzz      also clang and libFuzzer, for the fuzz targets
 #   wine10    also debootstrap and iproute2, for the Debian 13 root of the
 #             Wine 10 lane of the tests (scripts/make-wine10-root.sh)
-#   bench     also hyperfine and GNU time for the benchmarks
+#   bench     also hyperfine, GNU time, strace and heaptrack for the benchmarks
 # as one or more words, e.g. install-packages.sh tests windows. Does nothing
 # when every package is there already; otherwise prints one line saying what
 # it installs before apt-get (through sudo, unless run as root) asks for
@@ -29,7 +29,7 @@ test_packages=(googletest libgtest-dev libgmock-dev gdb "${slapd_packages[@]}")
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
 package_packages=(mandoc dpkg-dev file man-db lintian)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
-bench_packages=(hyperfine time)
+bench_packages=(hyperfine time strace heaptrack)
 wine10_packages=(debootstrap iproute2)
 
 packages=("${program_packages[@]}")
