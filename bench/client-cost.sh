@@ -40,17 +40,17 @@ print_client_costs() {
         FILENAME == costs { name[++rows] = $1; calls[rows] = $2; allocations[rows] = $3; next }
         FNR == 1 { next }
         {
-            user = $5 * 1000; system = $6 * 1000
+            user = $5 * 1000; kernel = $6 * 1000
             if (!($1 in low_user) || user < low_user[$1]) low_user[$1] = user
             if (!($1 in high_user) || user > high_user[$1]) high_user[$1] = user
-            if (!($1 in low_system) || system < low_system[$1]) low_system[$1] = system
-            if (!($1 in high_system) || system > high_system[$1]) high_system[$1] = system
+            if (!($1 in low_kernel) || kernel < low_kernel[$1]) low_kernel[$1] = kernel
+            if (!($1 in high_kernel) || kernel > high_kernel[$1]) high_kernel[$1] = kernel
         }
         END {
             for (row = 1; row <= rows; row++) {
                 n = name[row]
                 printf "  %-30s %13s %13s %19s %19s\n", n, calls[row], allocations[row],
-                    range(low_user[n], high_user[n]), range(low_system[n], high_system[n])
+                    range(low_user[n], high_user[n]), range(low_kernel[n], high_kernel[n])
             }
         }' costs="$csv" "$csv" "$@"
 }
