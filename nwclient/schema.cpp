@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-char FoldCase(char letter)
-{
-    return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-}
-
-}  // namespace
-
 bool EqualIgnoringCase(std::string_view left, std::string_view right)
 {
     return std::ranges::equal(left, right, [](char a, char b) { return FoldCase(a) == FoldCase(b); });

@@ -40,6 +40,10 @@ inline constexpr std::array<SchemaAttribute, kSchemaAttributeCount> kSchema{{
 std::optional<std::size_t> FindSchemaAttribute(std::string_view name);
 
 // Letter case folded for the 26 letters of ASCII; other bytes unchanged.
+inline char FoldCase(char letter)
+{
+    return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
 bool EqualIgnoringCase(std::string_view left, std::string_view right);
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);

@@ -8,56 +8,85 @@
 
 namespace {
 
-// Without leading and trailing spaces, each run of spaces inside as one.
-std::string InsignificantSpacesRemoved(std::string_view value)
-{
-    std::string kept;
-    for (const char c : value) {
-        if (c == ' ' && (kept.empty() || kept.back() == ' '))
-            continue;
-        kept += c;
+// The bytes of a value as it is compared, one by one: a #hex value's bytes
+// as they are; any other's without leading and trailing spaces, each run of
+// spaces inside as one, in lower case.
+class ComparedBytes {
+public:
+    explicit ComparedBytes(const DnValue& value) : text_(value.value), hex_(value.hex)
+    {
+        if (!hex_)
+            SkipSpaces();
     }
-    if (!kept.empty() && kept.back() == ' ')
-        kept.pop_back();
-    return kept;
-}
 
-// The value as it is compared: a #hex value's bytes as they are; any other
-// without its insignificant spaces, in lower case.
-std::string ComparedValue(const DnValue& value)
-{
-    return value.hex ? value.value : LowerCase(InsignificantSpacesRemoved(value.value));
-}
+    // The next byte; false after the last.
+    bool Next(char& byte)
+    {
+        if (at_ >= text_.size())
+            return false;
+        if (hex_) {
+            byte = text_[at_++];
+            return true;
+        }
+        if (text_[at_] == ' ') {
+            SkipSpaces();
+            if (at_ >= text_.size())
+                return false;  // the trailing ones
+            byte = ' ';
+            return true;
+        }
+        byte = FoldCase(text_[at_++]);
+        return true;
+    }
+
+private:
+    void SkipSpaces()
+    {
+        while (at_ < text_.size() && text_[at_] == ' ')
+            ++at_;
+    }
+
+    std::string_view text_;
+    bool hex_;
+    std::size_t at_ = 0;
+};
 
 bool SameValue(const DnValue& left, const DnValue& right)
 {
-    return EqualIgnoringCase(left.type, right.type) && left.hex == right.hex
-           && ComparedValue(left) == ComparedValue(right);
+    if (!EqualIgnoringCase(left.type, right.type) || left.hex != right.hex)
+        return false;
+    ComparedBytes leftBytes(left);
+    ComparedBytes rightBytes(right);
+    for (;;) {
+        char leftByte = 0;
+        char rightByte = 0;
+        const bool leftGoesOn = leftBytes.Next(leftByte);
+        if (leftGoesOn != rightBytes.Next(rightByte))
+            return false;
+        if (!leftGoesOn)
+            return true;
+        if (leftByte != rightByte)
+            return false;
+    }
 }
 
 // FNV-1a, 64 bits.
 class Fingerprint {
 public:
-    void Add(std::string_view bytes)
+    void AddByte(char byte)
     {
-        for (const char c : bytes)
-            AddByte(static_cast<unsigned char>(c));
+        hash_ ^= static_cast<unsigned char>(byte);
+        hash_ *= 0x100000001B3u;
     }
     // A count, so that the pieces that follow it cannot be read as others.
     void Add(std::size_t count)
     {
         for (int shift = 0; shift < 64; shift += 8)
-            AddByte(static_cast<unsigned char>((static_cast<std::uint64_t>(count) >> shift) & 0xFF));
+            AddByte(static_cast<char>((static_cast<std::uint64_t>(count) >> shift) & 0xFF));
     }
     std::uint64_t Value() const { return hash_; }
 
 private:
-    void AddByte(unsigned char byte)
-    {
-        hash_ ^= byte;
-        hash_ *= 0x100000001B3u;
-    }
-
     std::uint64_t hash_ = 0xCBF29CE484222325u;
 };
 
@@ -116,13 +145,19 @@ std::uint64_t DnFingerprint(const DistinguishedName& dn)
     for (const Rdn& rdn : dn) {
         fingerprint.Add(rdn.size());
         for (const DnValue& value : rdn) {
-            const std::string type = LowerCase(value.type);
-            const std::string compared = ComparedValue(value);
-            fingerprint.Add(type.size());
-            fingerprint.Add(type);
+            fingerprint.Add(value.type.size());
+            for (const char c : value.type)
+                fingerprint.AddByte(FoldCase(c));
             fingerprint.Add(std::size_t{value.hex ? 1u : 0u});
-            fingerprint.Add(compared.size());
-            fingerprint.Add(compared);
+            // The count of the compared bytes, then the bytes.
+            std::size_t count = 0;
+            ComparedBytes counted(value);
+            for (char byte = 0; counted.Next(byte);)
+                ++count;
+            fingerprint.Add(count);
+            ComparedBytes compared(value);
+            for (char byte = 0; compared.Next(byte);)
+                fingerprint.AddByte(byte);
         }
     }
     return fingerprint.Value();
