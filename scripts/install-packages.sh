@@ -18,9 +18,9 @@
 # it installs before apt-get (through sudo, unless run as root) asks for
 # anything.
 #
-# slapd is installed without its system service: no slapd is started during
-# the install, and its service is disabled afterwards, so that nothing
-# listens on port 389 or on ldapi. The tests start slapd servers of their own.
+# No service starts during the install (scripts/no-service-starts.sh), and
+# slapd's is disabled afterwards, so that nothing listens on port 389 or on
+# ldapi. The tests start slapd servers of their own.
 set -euo pipefail
 
 program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev)
@@ -76,41 +76,12 @@ if [ -n "$foreign" ]; then
     "${as_root[@]}" dpkg --add-architecture i386
 fi
 # Another process may hold the package lock for a while.
-apt_get=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-"${apt_get[@]}" update -q
+apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+"${as_root[@]}" "${apt_get[@]}" update -q
 
-installs_slapd=false
-[[ " ${missing[*]} " == *" slapd "* ]] && installs_slapd=true
-if ! $installs_slapd; then
-    "${apt_get[@]}" install -y -q "${missing[@]}"
-    exit 0
-fi
-
-# No service may start while the packages install: invoke-rc.d asks
-# /usr/sbin/policy-rc.d, and 101 forbids the action. A policy that this
-# machine had already is set aside meanwhile and put back afterwards, also
-# when the install fails or is interrupted.
-policy=/usr/sbin/policy-rc.d
-saved_policy=$policy.kavorine-saved
-refusal=$'#!/bin/sh\n# Put here by install-packages.sh of KAVORINE while it installs slapd.\nexit 101'
-# shellcheck disable=SC2016  # expanded by the shell that runs as root
-"${as_root[@]}" bash -euc '
-    policy=$1 saved=$2
-    if [ -e "$saved" ]; then mv -f "$saved" "$policy"; fi  # put back after an interrupted run
-    if [ -e "$policy" ]; then mv "$policy" "$saved"; fi
-    printf "%s\n" "$3" >"$policy"
-    chmod 755 "$policy"' bash "$policy" "$saved_policy" "$refusal"
-restore_policy() {
-    # shellcheck disable=SC2016
-    "${as_root[@]}" bash -euc '
-        policy=$1 saved=$2
-        rm -f "$policy"
-        if [ -e "$saved" ]; then mv "$saved" "$policy"; fi' bash "$policy" "$saved_policy"
-}
-trap restore_policy EXIT
-"${apt_get[@]}" install -y -q "${missing[@]}"
-restore_policy
-trap - EXIT
+# No service starts while the packages install (scripts/no-service-starts.sh).
+"${as_root[@]}" bash "$(dirname "$0")/no-service-starts.sh" "${apt_get[@]}" install -y -q "${missing[@]}"
+[[ " ${missing[*]} " == *" slapd "* ]] || exit 0
 
 # The service stays off at boot too: its start links become stop links, which
 # systemd's generator for init scripts follows as well.

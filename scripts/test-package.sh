@@ -8,7 +8,8 @@
 # /usr/bin/kavorine loading only the C library, shows its manual page with
 # man, and is purged again without leaving anything behind. Installs and
 # purges the package kavorine on this machine (as root, or through sudo,
-# after a line that says so).
+# after a line that says so), while no service may start
+# (scripts/no-service-starts.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -106,7 +107,7 @@ TMPDIR=$work lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
 echo "Debian package: install, run /usr/bin/kavorine, man kavorine"
 [ ${#as_root[@]} -eq 0 ] || echo "test-package.sh: installing $deb with sudo (purged again at the end)"
 package_installed=true
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+"${as_root[@]}" bash scripts/no-service-starts.sh env DEBIAN_FRONTEND=noninteractive \
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 \
     || { cat "$work/apt.log" >&2; fail "apt-get install $deb failed"; }
 [ "$(command -v kavorine)" = /usr/bin/kavorine ] || fail "kavorine is not /usr/bin/kavorine"

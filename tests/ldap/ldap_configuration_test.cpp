@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/doubles/ldap_answers.h"
@@ -22,6 +25,69 @@
 namespace {
 
 class LdapConfiguration : public LdapProgramTest {};
+
+// Whether users other than the owners may search every folder from the root
+// down to `folder`.
+bool OthersMaySearch(const std::filesystem::path& folder)
+{
+    for (std::filesystem::path at = std::filesystem::absolute(folder);; at = at.parent_path()) {
+        std::error_code error;
+        const std::filesystem::perms mode = std::filesystem::status(at, error).permissions();
+        if (error || (mode & std::filesystem::perms::others_exec) == std::filesystem::perms::none)
+            return false;
+        if (at == at.parent_path())
+            return true;
+    }
+}
+
+// The program and its LDAP module beside it, copied into a folder of their
+// own that any user may reach, and removed with it: another user cannot run
+// them from a build folder inside one that only its owner may search, as
+// root's home is (mode 0700). The folder lies in the tests' temporary folder
+// where others may search down to that, in /tmp otherwise.
+class ProgramForAnyUser {
+public:
+    ProgramForAnyUser()
+    {
+        const std::filesystem::path testsFolder = ::testing::TempDir();
+        for (const std::filesystem::path& below : {testsFolder, std::filesystem::path("/tmp")}) {
+            std::string name = (below / "kavorine-any-user-XXXXXX").string();
+            if (!OthersMaySearch(below) || mkdtemp(name.data()) == nullptr)
+                continue;
+            folder_ = name;
+            std::error_code error;
+            if (chmod(name.c_str(), 0755) != 0)
+                error = std::error_code(errno, std::generic_category());
+            if (!error)
+                std::filesystem::copy_file(KAVORINE_PROGRAM, folder_ / "kavorine", error);
+            if (!error)
+                std::filesystem::copy_file(KAVORINE_LDAP_MODULE, folder_ / "kavorine-ldap.so", error);
+            if (error) {
+                problem_ = "cannot copy the program into " + name + ": " + error.message();
+                std::filesystem::remove_all(folder_);
+                folder_.clear();
+            }
+            return;
+        }
+        problem_ = "another user may search down to neither " + testsFolder.string() + " nor /tmp";
+    }
+    ~ProgramForAnyUser()
+    {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    ProgramForAnyUser(const ProgramForAnyUser&) = delete;
+    ProgramForAnyUser& operator=(const ProgramForAnyUser&) = delete;
+
+    // The copy of the program; empty when there is none.
+    std::string Program() const { return folder_.empty() ? "" : (folder_ / "kavorine").string(); }
+    // Why there is none.
+    const std::string& Problem() const { return problem_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string problem_;
+};
 
 TEST_F(LdapConfiguration, TheWorkingFolderHoldsNoneThatApplies)
 {
@@ -149,11 +215,15 @@ TEST_F(LdapConfiguration, OneThatIsNotARegularFileIsRefusedBeforeItCanBlock)
 
 // The library's configuration is read without the program leaving its
 // working folder, which it could not come back to when it may not search
-// it: sudo -u keeps the folder of the user who ran it.
+// it: sudo -u keeps the folder of the user who ran it. The program runs as
+// uid 65534 from a copy that user may reach.
 TEST_F(LdapConfiguration, AWorkingFolderThatMayNotBeSearched)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "runs the program as another user, which only root may";
+    const ProgramForAnyUser copy;
+    if (copy.Program().empty())
+        GTEST_SKIP() << "runs the program as another user, who could reach no copy of it: " << copy.Problem();
     const std::filesystem::path closed = Directory() / "closed";
     std::filesystem::create_directory(closed);
     std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
@@ -164,6 +234,7 @@ TEST_F(LdapConfiguration, AWorkingFolderThatMayNotBeSearched)
     run.tlsOff = true;
     run.shortTimeouts = true;
     run.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    run.program = copy.Program();
     ExpectRun(RunAgainstLdap(run, closed), "\n.CN=WordPro.OU=Apps.O=Acme,Title,Word Processor", 0);
 }
 

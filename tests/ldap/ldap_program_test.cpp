@@ -168,7 +168,7 @@ std::size_t Occurrences(const std::string& text, const std::string& word)
 ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& directory)
 {
     ProcessRun process{run.launcher};
-    process.command.emplace_back(KAVORINE_PROGRAM);
+    process.command.emplace_back(run.program.value_or(KAVORINE_PROGRAM));
     process.command.insert(process.command.end(), run.arguments.begin(), run.arguments.end());
     process.directory = directory.string();
     process.notInherited = LdapAndClientSettings();

@@ -85,6 +85,7 @@ struct LdapRun {
     bool shortTimeouts = false;               // LDAPNETWORK_TIMEOUT=1, LDAPTIMEOUT=2
     std::vector<std::string> settings = {};   // NAME=value, each in place of any other NAME
     std::vector<std::string> launcher = {};   // a command that runs the program, its path and arguments after it
+    std::optional<std::string> program = {};  // the program's file; the build's when none
     std::optional<std::string> standardInput = {};  // /dev/null when none
     std::optional<rlim_t> addressSpaceLimit = {};    // bytes
     std::optional<OutputAwaited> whenOutputHolds = {};  // done while the program runs

@@ -3,13 +3,19 @@
 # namespace of its own: /proc is an empty file system but for what the
 # sanitizers' run-time reads of its own process (its environment, its maps
 # and its threads), so that the command cannot learn its own file from
-# /proc/self/exe. Exits 97 when the namespace cannot be made.
+# /proc/self/exe. Exits 97 when the namespace cannot be made, after a line
+# on standard error that says why.
 #
 #   run-without-proc.sh COMMAND [ARGUMENT...]
 set -uo pipefail
 
 if [ "${1:-}" != --inside ]; then
-    unshare --user --map-root-user --mount true 2>/dev/null || exit 97
+    # unshare's own words say why the system refuses the namespaces (none
+    # allowed, or too many made already).
+    if ! refusal=$(unshare --user --map-root-user --mount true 2>&1); then
+        echo "run-without-proc.sh: no user and mount namespace: ${refusal:-unshare failed}" >&2
+        exit 97
+    fi
     exec unshare --user --map-root-user --mount bash "$0" --inside "$@"
 fi
 shift
