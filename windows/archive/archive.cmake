@@ -32,7 +32,8 @@ foreach(binary kavorine_exe:KAVORINE.EXE calwin32:CALWIN32.DLL locwin32:LOCWIN32
     list(GET binary 1 name)
     add_custom_command(
         OUTPUT ${stripped}/${name}
-        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} -o ${stripped}/${name} $<TARGET_FILE:${target}>
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+                ${CMAKE_STRIP} -o ${stripped}/${name} $<TARGET_FILE:${target}>
         DEPENDS ${target}
         COMMENT "Stripping ${name} for the archive"
         VERBATIM)
