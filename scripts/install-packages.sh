@@ -5,8 +5,9 @@
 #             (scripts/private-slapd.sh)
 #   tests     also GoogleTest, gdb (its gcore makes a core dump of a running
 #             program) and what the slapd group holds, for the tests
-#   windows   also the i686 Windows program and Wine to run it (this adds
-#             i386 as a foreign architecture of dpkg)
+#   windows   also the i686 Windows program, mandoc for the manual page in
+#             its archive, and Wine to run it (this adds i386 as a foreign
+#             architecture of dpkg)
 #   package   also the manual page's checker, the Debian package's tools,
 #             lintian and man
 #   fuzz      also clang and libFuzzer, for the fuzz targets
@@ -26,7 +27,7 @@ set -euo pipefail
 program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev)
 slapd_packages=(slapd ldap-utils openssl python3)
 test_packages=(googletest libgtest-dev libgmock-dev gdb "${slapd_packages[@]}")
-windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3)
+windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3 mandoc)
 package_packages=(mandoc dpkg-dev file man-db lintian)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 bench_packages=(hyperfine time strace heaptrack)

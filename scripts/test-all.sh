@@ -79,6 +79,9 @@ fi
 jobs=$(nproc)
 step win32 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DBUILD_TESTING=OFF
 step win32 cmake --build build/win32 -j "$jobs"
+# The release archive, build/win32/KAVORINE-<version>-win32.zip, which the
+# tests under Wine check (windows/archive/archive.cmake).
+step win32 cmake --build build/win32 --target package
 
 step linux cmake -S . -B build/linux -DBUILD_TESTING=ON -DKAVORINE_WINDOWS_BUILD_DIR="$PWD/build/win32" "${wine10[@]}"
 step linux cmake --build build/linux -j "$jobs"

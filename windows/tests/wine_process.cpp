@@ -1,5 +1,7 @@
 #include "wine_process.h"
 
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include <unistd.h>
@@ -181,4 +183,10 @@ std::string WindowsPath(const std::string& path)
             character = '\\';
     }
     return result;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }

@@ -1,6 +1,7 @@
 // Windows programs under Wine in the tests' own Wine prefix.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,3 +54,6 @@ std::string WindowsLines(const std::string& text);
 
 // The name Windows programs under Wine use for a path on this machine.
 std::string WindowsPath(const std::string& path);
+
+// The bytes of a file on this machine, to compare with what a program wrote.
+std::string ReadFile(const std::filesystem::path& path);
