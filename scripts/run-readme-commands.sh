@@ -59,7 +59,7 @@ blocks() {
         FNR == 1 { heading = ""; marks = ""; inside = 0 }
         !inside && /^#+ / { heading = $0; sub(/^#+ /, "", heading) }
         /^<!-- ci: .* -->$/ { marks = marks substr($0, 10, length($0) - 13) "\n"; next }
-        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
+        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = FNR; body = ""; next }
         inside && /^```$/ {
             inside = 0
             if (marks ~ /(^|\n)file /)
