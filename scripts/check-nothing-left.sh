@@ -27,8 +27,9 @@
 #   the home folder: fontconfig's caches (~/.cache/fontconfig), Wine's
 #       downloads (~/.cache/wine) and its default prefix (~/.wine), what
 #       Wine's menu builder would write (menu entries, file types, under
-#       ~/.local/share and ~/.config, named for Wine), and the README's
-#       install under ~/.local (bin/kavorine, lib/kavorine, the manual page).
+#       ~/.local/share and ~/.config, named for Wine), and the install of
+#       docs/building.md's "By hand" under ~/.local (bin/kavorine,
+#       lib/kavorine, the manual page).
 set -euo pipefail
 
 fail() {

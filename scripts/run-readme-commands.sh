@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Runs the commands that README.md shows, as written, so that none of them
-# rots: every ```sh block, in the README's order, each as one bash script
+# Runs the commands that README.md and the files of docs/ show, as written,
+# so that none of them rots: every ```sh block, each as one bash script
 # (set -euo pipefail) from the top of the source tree, and every ```text
-# block marked as a transcript, whose output must be the bytes shown.
+# block marked as a transcript, whose output must be the bytes shown. The
+# README's blocks run first, in its order, then those of each docs/*.md, the
+# files in the order of their names and each in its own order: a block may
+# use what a block before it made (the README's first command builds
+# build/sample, docs/building.md's "By hand" build/linux).
 #   run-readme-commands.sh [SECTION...]
 # With SECTIONs (headings' words, as "By hand"), only the blocks under those
-# headings run.
+# headings run, in whichever file they are.
 #
 # A block may carry marks, HTML comments on the lines right before its fence:
 #   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
@@ -44,26 +48,30 @@ for name in $(compgen -e); do
     case $name in NWHOST_*) unset "$name" ;; esac
 done
 
+# The files whose blocks run, in the order in which they run.
+files=(README.md docs/*.md)
+
 # The blocks to run as records, each ended by a form feed: a line with the
-# README line of the fence, the block's kind and the heading it is under,
-# its marks one a line, a line "--", then its lines.
+# file, the line of the fence in it, the block's kind and the heading it is
+# under, its marks one a line, a line "--", then its lines.
 blocks() {
     awk '
+        FNR == 1 { heading = ""; marks = ""; inside = 0 }
         !inside && /^#+ / { heading = $0; sub(/^#+ /, "", heading) }
         /^<!-- ci: .* -->$/ { marks = marks substr($0, 10, length($0) - 13) "\n"; next }
-        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = NR; body = ""; next }
+        !inside && /^```[a-z]+$/ { inside = 1; kind = substr($0, 4); start = FNR; body = ""; next }
         inside && /^```$/ {
             inside = 0
             if (marks ~ /(^|\n)file /)
                 kind = "file"
             if (kind == "sh" || kind == "file" || (kind == "text" && marks ~ /(^|\n)transcript\n/))
-                printf "%d %s %s\n%s--\n%s\f", start, kind, heading, marks, body
+                printf "%s %d %s %s\n%s--\n%s\f", FILENAME, start, kind, heading, marks, body
             marks = ""
             next
         }
         inside { body = body $0 "\n"; next }
         /[^ ]/ { marks = "" }
-    ' README.md
+    ' "${files[@]}"
 }
 
 # Runs a script in the newcomer's shell, with the TMPDIR $block; gives its
@@ -82,31 +90,31 @@ $1" </dev/null
 # private slapd servers that the LDAP tests start in folders named for the
 # test), after a note of what the machine holds.
 start_block() {
-    bash scripts/check-nothing-left.sh before "$logs/line-$1.before"
+    bash scripts/check-nothing-left.sh before "$logs/${file//\//-}-line-$1.before"
     block=$(mktemp -d /tmp/readme.XXXXXX)
     temporary+=" $block"
 }
 
-# What README line $1's block left behind (in its TMPDIR, in /tmp, in the
+# What the block at line $1 of $file left behind (in its TMPDIR, in /tmp, in the
 # home folder, running), then its TMPDIR removed.
 end_block() {
-    local log=$logs/line-$1.left
-    bash scripts/check-nothing-left.sh after "$logs/line-$1.before" "$block" >"$log" 2>&1 ||
+    local log=$logs/${file//\//-}-line-$1.left
+    bash scripts/check-nothing-left.sh after "$logs/${file//\//-}-line-$1.before" "$block" >"$log" 2>&1 ||
         fail "$1" "the block left something behind:" "$log"
     rm -rf "$block"
 }
 
 failed=0
 fail() {  # fail LINE WHAT FILE-TO-SHOW
-    echo "README line $1: $2" >&2
+    echo "$file line $1: $2" >&2
     tail -n 40 "$3" >&2
     failed=1
 }
 
-# A transcript block: what the command prints, both streams, as the README
+# A transcript block: what the command prints, both streams, as the file
 # shows it.
 check_transcript() {
-    local start=$1 body=$2 command expected log=$logs/line-$1.log
+    local start=$1 body=$2 command expected log=$logs/${file//\//-}-line-$1.log
     command=${body%%$'\n'*}
     command=${command#\$ }
     expected=${body#*$'\n'}
@@ -117,9 +125,9 @@ check_transcript() {
     run "$command" >"$log" 2>&1 || true
     end_block "$start"
     if tr -d '\r' <"$log" | cmp -s - <(printf '%s' "$expected"); then
-        echo "README line $start: \$ $command prints what the README shows"
+        echo "$file line $start: \$ $command prints what the file shows"
     else
-        fail "$start" "\$ $command prints other bytes than the README shows:" "$log"
+        fail "$start" "\$ $command prints other bytes than the file shows:" "$log"
     fi
 }
 
@@ -128,9 +136,9 @@ check_file() {
     local start=$1 path body=$3
     path=$(sed -n 's/^file //p' <<<"$2")
     if cmp -s "$path" <(printf '%s' "$body"); then
-        echo "README line $start: the block is $path"
+        echo "$file line $start: the block is $path"
     else
-        echo "README line $start: the block is not the text of $path" >&2
+        echo "$file line $start: the block is not the text of $path" >&2
         diff <(printf '%s' "$body") "$path" >&2 || true
         failed=1
     fi
@@ -139,22 +147,22 @@ check_file() {
 # A sh block, without the lines that its marks skip, ending with the exit
 # status that they give (0 unless told).
 run_block() {
-    local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log=$logs/line-$1.log
+    local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log=$logs/${file//\//-}-line-$1.log
     local skipped=()
     while IFS= read -r mark; do
         case $mark in
         "skip line "*) skipped+=("${mark#skip line }") ;;
         "exit status "*) expected=${mark#exit status }; expected=${expected%%:*} ;;
         "") ;;
-        *) echo "README line $start: unknown mark: $mark" >&2; exit 2 ;;
+        *) echo "$file line $start: unknown mark: $mark" >&2; exit 2 ;;
         esac
     done <<<"$marks"
-    echo "README line $start: running the block"
+    echo "$file line $start: running the block"
     while IFS= read -r line; do
         number=$((number + 1))
         for skip in "${skipped[@]}"; do
             if [ "${skip%%:*}" = "$number" ]; then
-                echo "README line $((start + number)): not run: $line (${skip#*: })"
+                echo "$file line $((start + number)): not run: $line (${skip#*: })"
                 line=":"
             fi
         done
@@ -182,7 +190,7 @@ while IFS= read -r -d $'\f' record; do
     record=${record#*$'\n'}
     marks=${record%%--$'\n'*}
     body=${record#*--$'\n'}
-    read -r start kind heading <<<"$header"
+    read -r file start kind heading <<<"$header"
     chosen "$heading" || continue
     ran=$((ran + 1))
     if [ "$kind" = text ]; then
@@ -204,4 +212,4 @@ if [ -n "$left" ]; then
 fi
 
 [ "$failed" -eq 0 ] || exit 1
-echo "run-readme-commands.sh: every command ran as the README says"
+echo "run-readme-commands.sh: every command ran as the README and docs/ say"

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the objects of an nwclient tree file (README, "Tree file format")
+"""Writes the objects of an nwclient tree file (docs/tree-file.md, "Tree file format")
 as LDIF for the tests' private slapd (tests/ldap/slapd/): each object an
 appApplication entry under the DN that its name gives, the organizations and
 organizational units above it made where the tree does not hold them, parents
