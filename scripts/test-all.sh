@@ -7,9 +7,9 @@
 # in build/wine10 (scripts/make-wine10-root.sh), and the manual page, the
 # install rules and the Debian package (scripts/test-package.sh); then runs
 # each fuzz target for a minute from its seed corpus and every command that
-# the README shows (scripts/run-readme-commands.sh). Each step has a TMPDIR
-# of its own, removed at the end. Last, checks that nothing was left behind
-# (scripts/check-nothing-left.sh): nothing in a step's TMPDIR, none of the
+# the README and the files of docs/ show (scripts/run-readme-commands.sh).
+# Each step has a TMPDIR of its own, removed at the end. Last, checks that
+# nothing was left behind (scripts/check-nothing-left.sh): nothing in a step's TMPDIR, none of the
 # names that the steps' tools are known to make in /tmp and the home folder
 # (other programs' files there are not looked at), no slapd or Wine server
 # of the run's running, nothing mounted in the build folder, nothing
