@@ -625,9 +625,10 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
     EXPECT_EQ(result.standardOutput, WindowsLines(kBoundReadUnreachable));
     EXPECT_EQ(result.exitStatus, 1);
 
-    // Wine's StartTLS gives up on its own within the bound; Wine 8's ldaps
-    // handshake waits in the bind until the client's bound ends it, Wine
-    // 10's ldap_connect gives up on its own.
+    // Wine's StartTLS gives up on its own within the bound, or, on a
+    // machine too busy for it to do so first, the client's bound ends it;
+    // Wine 8's ldaps handshake waits in the bind until the client's bound
+    // ends it, Wine 10's ldap_connect gives up on its own.
     PrivateSlapd& server = SharedServer();
     server.Load(KAVORINE_SAMPLE_TREE);
     const struct {
@@ -635,7 +636,7 @@ TEST_F(WineLdap, EveryWaitEndsWithinItsBound)
         std::vector<std::string> words;  // of the line, or its beginning alone where the words are Wine's
         bool whole;
     } stoppedRuns[] = {
-        {Url(), {"StartTLS: "}, false},
+        {Url(), {"StartTLS: ", "connection: no answer within 3 s\n"}, false},
         {TlsUrl(),
          {"bind as " + server.Setting("USER_DN") + ": no answer within 3 s\n", "TLS connection: Server Down\n"},
          true},
