@@ -107,6 +107,9 @@ serve() {
     rm "$work/tree.json"
     export NWHOST_TREE=$LDAP_URL NWHOST_USER=$USER_DN NWHOST_PASSWORD_FILE=$USER_PASSWORD_FILE
     ldapsearch="ldapsearch -LLL -ZZ -x -H $(quoted "$LDAP_URL") -D $(quoted "$USER_DN") -y $(quoted "$USER_PASSWORD_FILE")"
+    # The same, and the subtree search of (a), split at blanks (no shell).
+    ldapsearch_words="ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE"
+    subtree_words="-b $base -s sub (objectClass=appApplication) $attributes"
 }
 
 # The commands at COUNT, as NAME COMMAND pairs in the array commands.
@@ -164,7 +167,7 @@ first_lines() {
     local count=$1 index lines=()
     for ((index = 0; index < ${#measured[@]}; index += 2)); do
         case ${measured[index]} in
-        "(a)"*) lines+=("${measured[index]}" "ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE -b $base -s sub (objectClass=appApplication) $attributes") ;;
+        "(a)"*) lines+=("${measured[index]}" "$ldapsearch_words $subtree_words") ;;
         "(b)"*) lines+=("${measured[index]}" "$program *.$container /T /P /I") ;;
         "(c)"*) lines+=("${measured[index]}" "$program **.$container /T /P /I") ;;
         esac
@@ -182,8 +185,8 @@ client_costs() {
         case ${measured[index]} in
         "(b)"*) words="$program *.$container /T /P /I" ;;
         "(c)"*) words="$program **.$container /T /P /I" ;;
-        "(h)"*) words="ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE -E pr=$page_size/noprompt -b $base -s sub (objectClass=appApplication) $attributes" ;;
-        "(i)"*) words="ldapsearch -LLL -ZZ -x -H $LDAP_URL -D $USER_DN -y $USER_PASSWORD_FILE -E pr=500/noprompt -b $base -s sub (objectClass=appApplication) $attributes" ;;
+        "(h)"*) words="$ldapsearch_words -E pr=$page_size/noprompt $subtree_words" ;;
+        "(i)"*) words="$ldapsearch_words -E pr=500/noprompt $subtree_words" ;;
         *) continue ;;
         esac
         client_cost "$count" "$work/$count/costs.csv" "${measured[index]}" "$words"

@@ -152,7 +152,6 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
                          ListedDns& listed, ListedEntry& entry)
 {
     entry.listed = true;
-    entry.named = false;
     entry.name.clear();
     const bool read = ReadDnInto(entryDn, entry.dn);
     if (container && read && subtree && IsSameDn(entry.dn, *container)) {
@@ -166,8 +165,7 @@ NWStatus ListedEntryName(const std::string& url, const std::string& containerDn,
         ReportProblem(url, SearchOf(containerDn) + "the server listed " + ServerText(entryDn) + " twice");
         return kClientRemoteFailure;
     }
-    entry.named = DnToNdsName(entry.dn, entry.name);
-    if (!entry.named)
+    if (!DnToNdsName(entry.dn, entry.name))
         ReportProblem(url, SearchOf(containerDn) + "the entry " + ServerText(entryDn)
                                + " has no NDS name that could be read");
     return kClientSuccess;

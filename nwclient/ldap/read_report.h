@@ -88,8 +88,7 @@ struct ListedEntry {
     // False for the container's own entry, which a subtree search gives too
     // where it is an Application object: it is not listed.
     bool listed = true;
-    bool named = false;    // it has a complete NDS name
-    std::string name;      // that name
+    std::string name;      // its complete NDS name; empty where it has none
     DistinguishedName dn;  // its DN read
 };
 

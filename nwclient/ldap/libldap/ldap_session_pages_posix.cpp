@@ -130,8 +130,7 @@ NWStatus LdapSession::TakeAnswer(LdapEntrySink entrySink, LdapValueSink sink, vo
         result = parsed;
     const std::unique_ptr<LDAPControl*, decltype(&ldap_controls_free)> givenKept(given, ldap_controls_free);
     if (listing.PageSizeRefused(result)) {
-        listing.cookie.clear();
-        taken = Taken::PageRefused;
+        taken = Taken::PageRefused;  // its control is not read: the cookie stays empty
         return kClientSuccess;
     }
     outcome.result = result;
@@ -185,6 +184,6 @@ NWStatus LdapSession::TakeListedEntry(LDAPMessage* entry, LdapEntrySink entrySin
     given = listed.listed;
     if (!given)
         return kClientSuccess;
-    void* object = entrySink(target, listed.named ? listed.name.data() : nullptr, listed.named ? listed.name.size() : 0);
+    void* object = entrySink(target, listed.name.empty() ? nullptr : listed.name.data(), listed.name.size());
     return GiveValues(listing.dn, entry, reader, listing.attributes, sink, object);
 }

@@ -174,8 +174,7 @@ NWStatus LdapSession::ListNext(LdapEntrySink entrySink, LdapValueSink sink, void
             Release(listing.entry);  // the container's own entry, passed over
             continue;
         }
-        if (void* object = entrySink(target, listed.named ? listed.name.data() : nullptr,
-                                     listed.named ? listed.name.size() : 0))
+        if (void* object = entrySink(target, listed.name.empty() ? nullptr : listed.name.data(), listed.name.size()))
             GiveValues(*listing.connection, entry, listing.attributes, sink, object, listing.entry);
         return kClientSuccess;
     }
