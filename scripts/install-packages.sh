@@ -24,7 +24,7 @@
 # ldapi. The tests start slapd servers of their own.
 set -euo pipefail
 
-program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev)
+program_packages=(cmake make g++ nlohmann-json3-dev libldap-dev libsasl2-dev libgnutls28-dev libbsd-dev)
 slapd_packages=(slapd ldap-utils openssl python3)
 test_packages=(googletest libgtest-dev libgmock-dev gdb "${slapd_packages[@]}")
 windows_packages=(g++-mingw-w64-i686 wine wine32 icoutils python3 mandoc)

@@ -810,27 +810,23 @@ TEST_F(Settings, CredentialsThatAreRefused)
     const std::string path = (directory_ / "password").string();
     struct Case {
         const char* user;
-        std::optional<std::pair<std::string, mode_t>> file;
+        std::pair<std::string, mode_t> file;
         std::string problem;
     };
     const Case cases[] = {
-        {".Reader.Acme", std::nullopt, "NWHOST_USER and NWHOST_PASSWORD_FILE go together"},
-        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0640},
+        {".Reader.Acme", {"secret\n", 0640},
          "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
-        {".Reader.Acme", std::pair<std::string, mode_t>{"secret\n", 0604},
+        {".Reader.Acme", {"secret\n", 0604},
          "password file " + path + ": group or others can read or change it; it must be for its owner only (chmod 600)"},
-        {".Reader.Acme", std::pair<std::string, mode_t>{"\nsecret\n", 0600},
+        {".Reader.Acme", {"\nsecret\n", 0600},
          "password file " + path + ": the first line, the password, is empty"},
-        {"Reader..Acme", std::pair<std::string, mode_t>{"secret\n", 0600},
+        {"Reader..Acme", {"secret\n", 0600},
          "NWHOST_USER: Reader..Acme is neither an NDS name nor an LDAP DN"},
     };
     for (const Case& credentials : cases) {
         SCOPED_TRACE(credentials.problem);
         setenv(kUserSetting, credentials.user, 1);
-        if (credentials.file)
-            setenv(kPasswordFileSetting, PasswordFile(credentials.file->first, credentials.file->second).c_str(), 1);
-        else
-            unsetenv(kPasswordFileSetting);
+        setenv(kPasswordFileSetting, PasswordFile(credentials.file.first, credentials.file.second).c_str(), 1);
         LdapSettings settings;
         std::string problem;
         EXPECT_FALSE(ReadLdapSettings("ldaps://h/", settings, problem));

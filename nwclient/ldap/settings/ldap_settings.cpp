@@ -13,6 +13,7 @@
 #include "nwclient/ldap/names/distinguished_name.h"
 #include "nwclient/ldap/ldap_module.h"
 #include "nwclient/ldap/settings/ldap_url.h"
+#include "nwclient/ldap/settings/password_line.h"
 #include "nwclient/ldap/names/nds_name.h"
 #include "nwclient/ldap/settings/system_settings.h"
 #include "nwclient/schema.h"
@@ -116,13 +117,9 @@ bool ReadTlsSetting(LdapSettings& settings, std::string& problem)
     return true;
 }
 
-// The password file's first line, the password, holds at most this many
-// bytes of UTF-8, as it is sent: a UTF-16 file's counted once converted. Its
-// line end and a byte order mark are not counted.
-constexpr std::size_t kPasswordLimit = 4096;
-
 // What Windows' editors and PowerShell write first: the byte order mark of
-// UTF-8, and that of UTF-16LE, whose text is then read as UTF-16LE.
+// UTF-8, and that of UTF-16LE, whose text is then read as UTF-16LE. Neither
+// is counted in the password, nor is the line end.
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
@@ -146,49 +143,6 @@ std::size_t FirstLineEnd(std::string_view bytes)
             return at;
     }
     return std::string_view::npos;
-}
-
-// What keeps a first line from being the password.
-enum class LineFault { None, TooLong, ZeroByte, UnpairedSurrogate, LoneByte };
-
-// The UTF-8 of the UTF-16LE text `units`, written to `out` (room for
-// kPasswordLimit bytes), its size in `size`.
-LineFault Utf8OfUtf16(std::string_view units, char* out, std::size_t& size)
-{
-    size = 0;
-    if (units.size() % 2 != 0)
-        return LineFault::LoneByte;
-    const auto unit = [&](std::size_t index) -> char32_t {
-        const auto low = static_cast<char32_t>(static_cast<unsigned char>(units[2 * index]));
-        const auto high = static_cast<char32_t>(static_cast<unsigned char>(units[2 * index + 1]));
-        return low | high << 8;
-    };
-    const std::size_t count = units.size() / 2;
-    for (std::size_t index = 0; index < count; ++index) {
-        char32_t point = unit(index);
-        if (point == 0)
-            return LineFault::ZeroByte;
-        if (point >= 0xDC00 && point <= 0xDFFF)
-            return LineFault::UnpairedSurrogate;
-        if (point >= 0xD800 && point <= 0xDBFF) {
-            const char32_t low = index + 1 < count ? unit(index + 1) : 0;
-            if (low < 0xDC00 || low > 0xDFFF)
-                return LineFault::UnpairedSurrogate;
-            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
-            ++index;
-        }
-        // The lead byte's marks by the length of the sequence, and six bits
-        // in each byte after it.
-        constexpr unsigned char kLeadMarks[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
-        const std::size_t length = point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-        if (size + length > kPasswordLimit)
-            return LineFault::TooLong;
-        out[size] = static_cast<char>(kLeadMarks[length] | (point >> (6 * (length - 1))));
-        for (std::size_t byte = 1; byte < length; ++byte)
-            out[size + byte] = static_cast<char>(0x80 | ((point >> (6 * (length - 1 - byte))) & 0x3F));
-        size += length;
-    }
-    return LineFault::None;
 }
 
 // The first line of the password file, read into the secret's own pages: the
@@ -233,38 +187,46 @@ bool ReadPasswordFile(const char* path, Secret& password, std::string& problem)
             line.remove_prefix(kUtf8Mark.size());
         if (lineEnd != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
-        if (line.size() > kPasswordLimit) {
-            fault = LineFault::TooLong;
-        } else if (line.find('\0') != std::string_view::npos) {
-            fault = LineFault::ZeroByte;
-        } else {
+        fault = FaultOfLine(line);
+        if (fault == LineFault::None) {
             std::memcpy(text, line.data(), line.size());
             length = line.size();
         }
     }
     WipeBytes(file, kPasswordFileRoom);
     password.Resize(length);
-    const std::string firstLine = where + "the first line, the password, ";
-    if (got < 0) {
+    if (got < 0)
         problem = where + "cannot read: " + strerror(error);
-    } else if (fault == LineFault::TooLong) {
-        problem = firstLine + "is longer than " + std::to_string(kPasswordLimit) + " bytes in UTF-8";
-    } else if (fault == LineFault::ZeroByte) {
-        problem = firstLine + "holds a zero byte";
-    } else if (fault == LineFault::UnpairedSurrogate) {
-        problem = firstLine + "is not well-formed UTF-16 (it holds half of a surrogate pair)";
-    } else if (fault == LineFault::LoneByte) {
-        problem = firstLine + "is not well-formed UTF-16 (it ends in a lone byte)";
-    } else if (length == 0) {
-        problem = firstLine + "is empty";
-    } else {
+    else if (fault != LineFault::None)
+        problem = where + "the first line, the password, " + LineFaultWords(fault);
+    else
         return true;
-    }
     password.Wipe();
     return false;
 }
 
-// The user to bind as, and the password, when both are set.
+// The password where no setting gives it: asked for at the terminal.
+bool AskedPasswordOf(const char* user, Secret& password, std::string& problem)
+{
+    std::string why;
+    switch (AskForPassword(user, password, why)) {
+    case AskedPassword::Read:
+        return true;
+    case AskedPassword::NoTerminal:
+        problem = std::string(kUserSetting) + " needs a password: from " + kPasswordFileSetting
+                  + (kHasCredentialStore ? std::string(" or ") + kCredentialSetting : std::string())
+                  + ", or asked for at " + kPasswordTerminal + ", and this run has none (" + why + ")";
+        return false;
+    case AskedPassword::Refused:
+        break;
+    }
+    problem = why;
+    return false;
+}
+
+// The user to bind as, and the password: from the password file, the
+// credential store (one of them, not both), or else the terminal. Every
+// other setting has been read before anyone is asked.
 bool ReadCredentials(LdapSettings& settings, std::string& problem)
 {
     const char* user = std::getenv(kUserSetting);
@@ -276,7 +238,7 @@ bool ReadCredentials(LdapSettings& settings, std::string& problem)
         problem = std::string(kPasswordFileSetting) + " and " + kCredentialSetting + ": one of them, not both";
         return false;
     }
-    if (user == nullptr || (passwordFile == nullptr && credential == nullptr)) {
+    if (user == nullptr) {
         problem = kHasCredentialStore
                       ? std::string(kUserSetting) + " goes with " + kPasswordFileSetting + " or " + kCredentialSetting
                       : std::string(kUserSetting) + " and " + kPasswordFileSetting + " go together";
@@ -299,7 +261,9 @@ bool ReadCredentials(LdapSettings& settings, std::string& problem)
         if (credential != nullptr)
             return ReadStoredPassword(credential, settings.password, problem);
     }
-    return ReadPasswordFile(passwordFile, settings.password, problem);
+    if (passwordFile != nullptr)
+        return ReadPasswordFile(passwordFile, settings.password, problem);
+    return AskedPasswordOf(user, settings.password, problem);
 }
 
 }  // namespace

@@ -10,13 +10,16 @@
 
 // Windows, whose LDAP client may not let the client check a certificate,
 // takes NWHOST_TLS=unverified, and NWHOST_CREDENTIAL for a password kept in
-// the user's credential store.
+// the user's credential store. Where a password is asked for, as a message
+// names it.
 #ifdef _WIN32
 inline constexpr bool kTakesUnverifiedTls = true;
 inline constexpr bool kHasCredentialStore = true;
+inline constexpr const char* kPasswordTerminal = "a console";
 #else
 inline constexpr bool kTakesUnverifiedTls = false;
 inline constexpr bool kHasCredentialStore = false;
+inline constexpr const char* kPasswordTerminal = "a terminal";
 #endif
 
 // Readies the LDAP library before any other use; false after `problem`
@@ -37,3 +40,17 @@ int OpenPrivateFile(const char* path, const std::string& where, std::string& pro
 // into `password`; false after `problem` says why there is none. Only where
 // kHasCredentialStore.
 bool ReadStoredPassword(const char* target, Secret& password, std::string& problem);
+
+// How asking for the password ended.
+enum class AskedPassword {
+    Read,        // `password` holds it
+    NoTerminal,  // this run has no terminal (`problem` says why, in a few words)
+    Refused,     // the answer is no password, or could not be read (`problem` says so, in one line)
+};
+
+// The password of `user` asked for at this run's terminal (Linux: /dev/tty;
+// Windows: the console), never at standard input or output: "Password for
+// USER: " with echo off, one line read into `password` with the checks of
+// password_line.h. Echo comes back however the read ends; a signal that
+// comes during it ends the program as it would have, once echo is back.
+AskedPassword AskForPassword(const char* user, Secret& password, std::string& problem);
