@@ -84,7 +84,8 @@ TEST_F(LdapDroppedConnection, ServerThatDropsABindLongerThanItTakes)
 
 // A server that closes idle connections (olcIdleTimeout) between two names
 // of a slow list: the read that finds its connection closed makes it again,
-// once, anonymous or bound, and every name is reported.
+// once, anonymous or bound, and every name is reported. A password asked for
+// at the terminal is asked for once, and serves the second bind too.
 TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
 {
     PrivateSlapd server(Directory() / "slapd", true);
@@ -93,21 +94,34 @@ TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
     const std::string first = ".CN=WordPro.OU=Apps.O=Acme";
     const std::string second = ".CN=Mail.OU=Apps.O=Acme";
     const std::string reports = "\n" + first + ",Title,Word Processor\n" + second + ",Title,Mail";
-    for (const bool bound : {false, true}) {
-        SCOPED_TRACE(bound ? "bound" : "anonymous");
+    enum class Password { None, File, Terminal };
+    for (const Password password : {Password::None, Password::File, Password::Terminal}) {
+        SCOPED_TRACE(password == Password::None ? "anonymous" : password == Password::File ? "bound" : "asked");
         LdapRun run{{"-", "/T"}, server.Setting("LDAP_URL"), server.Setting("CA_FILE")};
-        if (bound) {
+        if (password != Password::None)
             run.user = server.Setting("USER_DN");
+        if (password == Password::File)
             run.passwordFile = server.Setting("USER_PASSWORD_FILE");
-        }
         // The second name comes once the server has closed the idle connection.
         const std::size_t logged = server.LogSize();
         run.launcher = {"sh", "-c", "{ echo '" + first + "'; " + server.IdleCloseAwaited(logged) + "; echo '" + second
                                         + "'; } | \"$0\" \"$@\""};
-        ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
+        if (password == Password::Terminal) {
+            const std::string prompt = "Password for " + *run.user + ": ";
+            std::ifstream file(server.Setting("USER_PASSWORD_FILE"));
+            std::string typed;
+            std::getline(file, typed);
+            const TerminalRun asked = RunAtTerminal(
+                run, prompt, [&](PseudoTerminal& terminal) { terminal.Type(typed + "\n"); }, Directory());
+            ExpectRun(asked.result, reports, 0, "");
+            EXPECT_EQ(asked.shown, prompt + "\r\n");
+        } else {
+            ExpectRun(RunAgainstLdap(run, Directory()), reports, 0, "");
+        }
         const std::string log = server.LogSince(logged);
         EXPECT_EQ(Occurrences(log, " ACCEPT "), 2u) << log;
-        EXPECT_EQ(Occurrences(log, "BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"), bound ? 2u : 0u)
+        EXPECT_EQ(Occurrences(log, "BIND dn=\"" + server.Setting("USER_DN") + "\" mech=SIMPLE"),
+                  password == Password::None ? 0u : 2u)
             << log;
     }
 }

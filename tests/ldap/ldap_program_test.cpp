@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 #include "nwclient/ldap/read_report.h"
 #include "tests/doubles/ldap_answers.h"
@@ -195,7 +198,34 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     process.standardInput = run.standardInput;
     process.addressSpaceLimit = run.addressSpaceLimit;
     process.whenOutputHolds = run.whenOutputHolds;
+    process.terminal = run.terminal;
     return RunProcess(process);
+}
+
+TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt,
+                          const std::function<void(PseudoTerminal&)>& answer, const std::filesystem::path& directory)
+{
+    PseudoTerminal terminal;
+    const termios before = terminal.Settings();
+    run.terminal = terminal.ChildSide();
+    TerminalRun asked;
+    std::atomic<bool> ended = false;
+    std::thread typist([&] {
+        // Until the prompt stands there, or the program has ended without it.
+        while (!ended && asked.shown.find(prompt) == std::string::npos)
+            asked.shown += terminal.ReadUntil(prompt, std::chrono::milliseconds(50));
+        if (ended)
+            return;
+        asked.echoedWhileAsked = (terminal.Settings().c_lflag & ECHO) != 0;
+        answer(terminal);
+    });
+    asked.result = RunAgainstLdap(run, directory);
+    ended = true;
+    typist.join();
+    // What the program wrote after the prompt, which has all come by now.
+    asked.shown += terminal.ReadUntil("\x01never written", std::chrono::milliseconds(0));
+    asked.settingsKept = SameSettings(terminal.Settings(), before);
+    return asked;
 }
 
 PrivateSlapd& SharedServer(ServerSchema schema)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/ldap/servers/private_slapd.h"
 #include "tests/ldap/servers/scripted_ldap_server.h"
 #include "tests/support/program_test.h"
+#include "tests/support/pseudo_terminal.h"
 
 // The word processor of the sample tree with its Title and the Working
 // Directory that only a bound user may read, and the report of a bound read.
@@ -89,7 +91,22 @@ struct LdapRun {
     std::optional<std::string> standardInput = {};  // /dev/null when none
     std::optional<rlim_t> addressSpaceLimit = {};    // bytes
     std::optional<OutputAwaited> whenOutputHolds = {};  // done while the program runs
+    std::optional<int> terminal = {};                 // its controlling terminal; none when none
 };
+
+// A run at a pseudo-terminal of its own (LdapRun::terminal): what it wrote
+// there, and the terminal's echo and settings.
+struct TerminalRun {
+    ProcessResult result;
+    std::string shown;           // all that the program wrote to the terminal
+    bool echoedWhileAsked = true;  // as the terminal was set once the prompt stood there
+    bool settingsKept = false;   // as they were before, once the program has ended
+};
+
+// `run` at a pseudo-terminal; once `prompt` stands there, `answer` types at
+// it (or sends a signal), and what the program writes after is collected too.
+TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt,
+                          const std::function<void(PseudoTerminal&)>& answer, const std::filesystem::path& directory);
 
 // This process's settings that would reach libldap or nwclient: their names.
 std::vector<std::string> LdapAndClientSettings();

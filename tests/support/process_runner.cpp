@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,7 @@ ProcessResult RunProcess(const ProcessRun& run)
     const std::string cannotRun = "cannot run " + run.command.front();
     const std::string cannotChange = "cannot change to " + run.directory.value_or("");
     const std::string cannotLimit = "cannot limit the address space";
+    const std::string cannotTakeTerminal = "cannot take the terminal";
 
     // Close-on-exec: the child keeps only the ends it duplicates.
     int output[2];
@@ -202,6 +204,8 @@ ProcessResult RunProcess(const ProcessRun& run)
         if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0
             || dup2(error[1], STDERR_FILENO) < 0)
             _exit(127);
+        if (setsid() < 0 || (run.terminal && ioctl(*run.terminal, TIOCSCTTY, 0) != 0))
+            ChildFails(cannotTakeTerminal);
         if (run.directory && chdir(run.directory->c_str()) != 0)
             ChildFails(cannotChange);
         if (run.addressSpaceLimit) {

@@ -1,5 +1,7 @@
 // Runs a program as a child process, standard input from /dev/null or from
-// bytes of the caller's, and collects what it wrote.
+// bytes of the caller's, and collects what it wrote. The child leads a session
+// of its own: it has no controlling terminal (it never reaches the terminal
+// that the tests run at), or the one it is given.
 #pragma once
 
 #include <sys/resource.h>
@@ -27,6 +29,7 @@ struct ProcessRun {
     std::optional<int> secondsAllowed = {};        // killed (SIGKILL) when it runs longer
     std::optional<std::string> standardInput = {};  // written to a pipe, its standard input; /dev/null when none
     std::optional<OutputAwaited> whenOutputHolds = {};
+    std::optional<int> terminal = {};              // a terminal's descriptor: its controlling terminal
 };
 
 struct ProcessResult {

@@ -1,0 +1,132 @@
+// The password asked for at the terminal, where NWHOST_USER is set and no
+// password file is: on the run's own pseudo-terminal, never on standard input
+// or output, with echo off while it is typed and the terminal's settings put
+// back however the read ends. And the run that has no terminal to ask at.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/ldap/ldap_program_test.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class LdapPasswordPrompt : public LdapProgramTest {
+protected:
+    void SetUp() override
+    {
+        LdapProgramTest::SetUp();
+        SharedServer().Load(KAVORINE_SAMPLE_TREE);
+    }
+
+    // The bound read with no password file.
+    LdapRun AskingRun(const std::vector<std::string>& arguments = kBoundArguments) const
+    {
+        LdapRun run = BoundRun(arguments);
+        run.passwordFile.reset();
+        return run;
+    }
+
+    static std::string Prompt() { return "Password for " + SharedServer().Setting("USER_DN") + ": "; }
+
+    static std::string Password()
+    {
+        std::ifstream file(SharedServer().Setting("USER_PASSWORD_FILE"));
+        std::string line;
+        std::getline(file, line);
+        return line;
+    }
+
+    static std::function<void(PseudoTerminal&)> Typed(const std::string& keys)
+    {
+        return [keys](PseudoTerminal& terminal) { terminal.Type(keys); };
+    }
+};
+
+const std::string kNotRead = "\nNWCallsInit returned FFFFFFFF";
+
+// What is typed at the prompt, and how the run ends: a password binds, a
+// wrong one is the server's, a line that is no password is refused before
+// anything connects; a signal ends the program as it would have. Whatever
+// ends the read, the prompt and one line end are all that the terminal shows,
+// it did not echo while asked, and its settings are back as they were.
+TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEnds)
+{
+    PrivateSlapd& server = SharedServer();
+    const std::string url = server.Setting("LDAP_URL");
+    const std::string user = server.Setting("USER_DN");
+    const auto refused = [](const std::string& words) {
+        return "NetWare host client: the password typed at the terminal " + words + "\n";
+    };
+    const struct {
+        const char* what;
+        std::function<void(PseudoTerminal&)> answer;
+        std::string output;
+        int status;
+        std::string error;
+        bool connects;
+    } cases[] = {
+        {"the password", Typed(Password() + "\n"), kBoundReport, 0, "", true},
+        {"the password and CR, as Enter may send it", Typed(Password() + "\r"), kBoundReport, 0, "", true},
+        {"a wrong password", Typed("not the password\n"),
+         "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -669.", 1,
+         ClientErrorLine(url, "bind as " + user + ": Invalid credentials"), true},
+        {"an empty line", Typed("\n"), kNotRead, 1, refused("is empty"), false},
+        {"end of input at once (Ctrl-D)", Typed("\x04"), kNotRead, 1, refused("is empty"), false},
+        {"a zero byte (Ctrl-@)", Typed(Password() + "\0x\n"s), kNotRead, 1, refused("holds a zero byte"), false},
+        {"Ctrl-C", Typed(Password() + "\x03"), "", 128 + SIGINT, "", false},
+        {"SIGTERM", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGTERM); }, "",
+         128 + SIGTERM, "", false},
+        {"a hang-up", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGHUP); }, "",
+         128 + SIGHUP, "", false},
+    };
+    for (const auto& typed : cases) {
+        SCOPED_TRACE(typed.what);
+        const std::size_t logSize = server.LogSize();
+        const TerminalRun run = RunAtTerminal(AskingRun(), Prompt(), typed.answer, Directory());
+        ExpectRun(run.result, typed.output, typed.status, typed.error);
+        EXPECT_EQ(run.shown, Prompt() + "\r\n");
+        EXPECT_FALSE(run.echoedWhileAsked);
+        EXPECT_TRUE(run.settingsKept);
+        const std::string log = server.LogSince(logSize);
+        EXPECT_EQ(Occurrences(log, " ACCEPT "), typed.connects ? 1u : 0u) << log;
+    }
+}
+
+// Names read from standard input while the password comes from the
+// terminal: asked once, every name reported.
+TEST_F(LdapPasswordPrompt, NamesFromStandardInputAndThePasswordFromTheTerminal)
+{
+    LdapRun run = AskingRun({"-", "/T", "/W"});
+    run.standardInput = ".CN=WordPro.OU=Apps.O=Acme\n.CN=WordPro.OU=Apps.O=Acme\n";
+    const TerminalRun asked = RunAtTerminal(run, Prompt(), Typed(Password() + "\n"), Directory());
+    ExpectRun(asked.result, kBoundReport + std::string(kBoundReport), 0, "");
+    EXPECT_EQ(asked.shown, Prompt() + "\r\n");
+}
+
+// Without a terminal (a scheduler's run, a service), and where a setting is
+// refused, no one is asked; the message says each way to give a password.
+TEST_F(LdapPasswordPrompt, NoOneIsAskedWithoutATerminalOrWithASettingRefused)
+{
+    const std::string noTerminal = "NetWare host client: NWHOST_USER needs a password: from NWHOST_PASSWORD_FILE, or "
+                                   "asked for at a terminal, and this run has none (/dev/tty: No such device or "
+                                   "address)\n";
+    ExpectRun(RunAgainstLdap(AskingRun(), Directory()), kNotRead, 1, noTerminal);
+
+    LdapRun plain = AskingRun();
+    plain.tlsOff = true;
+    const TerminalRun asked = RunAtTerminal(plain, Prompt(), Typed(Password() + "\n"), Directory());
+    ExpectRun(asked.result, kNotRead, 1,
+              "NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never sent "
+              "unprotected\n");
+    EXPECT_EQ(asked.shown, "");
+}
+
+}  // namespace
