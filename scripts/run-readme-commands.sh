@@ -14,6 +14,9 @@
 # A block may carry marks, HTML comments on the lines right before its fence:
 #   <!-- ci: skip line N: REASON -->   its Nth line is not run; REASON is printed
 #   <!-- ci: exit status N: REASON --> the block must end with exit status N
+#   <!-- ci: no terminal: REASON -->   the block runs without a controlling
+#       terminal (setsid), as a batch job does: a program that would ask at
+#       the terminal of the run's own user does not
 #   <!-- ci: file PATH -->             the block is the text of the file PATH
 #       of the source tree, byte for byte
 #   <!-- ci: transcript -->            a text block: "$ COMMAND", then what
@@ -74,14 +77,19 @@ blocks() {
     ' "${files[@]}"
 }
 
-# Runs a script in the newcomer's shell, with the TMPDIR $block; gives its
-# exit status.
+# Runs a script in the newcomer's shell, with the TMPDIR $block (with
+# --no-terminal first, in a session of its own that has no controlling
+# terminal); gives its exit status.
 run() {
-    local sudo_stand_in=""
+    local sudo_stand_in="" detached=()
+    if [ "$1" = --no-terminal ]; then
+        detached=(setsid --wait)
+        shift
+    fi
     if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
         sudo_stand_in='sudo() { "$@"; }'
     fi
-    HOME=$logs/home TMPDIR=$block bash -c "set -euo pipefail
+    HOME=$logs/home TMPDIR=$block "${detached[@]}" bash -c "set -euo pipefail
 $sudo_stand_in
 $1" </dev/null
 }
@@ -148,10 +156,11 @@ check_file() {
 # status that they give (0 unless told).
 run_block() {
     local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log=$logs/${file//\//-}-line-$1.log
-    local skipped=()
+    local skipped=() detached=()
     while IFS= read -r mark; do
         case $mark in
         "skip line "*) skipped+=("${mark#skip line }") ;;
+        "no terminal: "*) detached=(--no-terminal) ;;
         "exit status "*) expected=${mark#exit status }; expected=${expected%%:*} ;;
         "") ;;
         *) echo "$file line $start: unknown mark: $mark" >&2; exit 2 ;;
@@ -169,7 +178,7 @@ run_block() {
         script+=$line$'\n'
     done <<<"${body%$'\n'}"
     start_block "$start"
-    run "$script" >"$log" 2>&1 || status=$?
+    run "${detached[@]}" "$script" >"$log" 2>&1 || status=$?
     [ "$status" -eq "$expected" ] || fail "$start" "exit status $status, not $expected" "$log"
     end_block "$start"
 }

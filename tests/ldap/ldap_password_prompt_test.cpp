@@ -111,9 +111,11 @@ TEST_F(LdapPasswordPrompt, NamesFromStandardInputAndThePasswordFromTheTerminal)
     EXPECT_EQ(asked.shown, Prompt() + "\r\n");
 }
 
-// Without a terminal (a scheduler's run, a service), and where a setting is
-// refused, no one is asked; the message says each way to give a password.
-TEST_F(LdapPasswordPrompt, NoOneIsAskedWithoutATerminalOrWithASettingRefused)
+// Without a terminal (a scheduler's run, a service) no one is asked, and the
+// message says each way to give a password. At a terminal no one is asked
+// either where the password file gives the password, or where a setting is
+// refused.
+TEST_F(LdapPasswordPrompt, AskedOnlyAtATerminalWhereNothingElseDecides)
 {
     const std::string noTerminal = "NetWare host client: NWHOST_USER needs a password: from NWHOST_PASSWORD_FILE, or "
                                    "asked for at a terminal, and this run has none (/dev/tty: No such device or "
@@ -122,11 +124,22 @@ TEST_F(LdapPasswordPrompt, NoOneIsAskedWithoutATerminalOrWithASettingRefused)
 
     LdapRun plain = AskingRun();
     plain.tlsOff = true;
-    const TerminalRun asked = RunAtTerminal(plain, Prompt(), Typed(Password() + "\n"), Directory());
-    ExpectRun(asked.result, kNotRead, 1,
-              "NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never sent "
-              "unprotected\n");
-    EXPECT_EQ(asked.shown, "");
+    const struct {
+        const char* what;
+        LdapRun run;
+        std::string output;
+        std::string error;
+    } cases[] = {
+        {"a password file", BoundRun(kBoundArguments), kBoundReport, ""},
+        {"NWHOST_TLS=off", plain, kNotRead,
+         "NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never sent unprotected\n"},
+    };
+    for (const auto& unasked : cases) {
+        SCOPED_TRACE(unasked.what);
+        const TerminalRun run = RunAtTerminal(unasked.run, Prompt(), Typed(Password() + "\n"), Directory());
+        ExpectRun(run.result, unasked.output, unasked.error.empty() ? 0 : 1, unasked.error);
+        EXPECT_EQ(run.shown, "");
+    }
 }
 
 }  // namespace
