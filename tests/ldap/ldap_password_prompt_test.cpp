@@ -54,7 +54,8 @@ const std::string kNotRead = "\nNWCallsInit returned FFFFFFFF";
 
 // What is typed at the prompt, and how the run ends: a password binds, a
 // wrong one is the server's, a line that is no password is refused before
-// anything connects; a signal ends the program as it would have. Whatever
+// anything connects; a signal ends the program as it would have, and where
+// it would not, the read has failed. Whatever
 // ends the read, the prompt and one line end are all that the terminal shows,
 // it did not echo while asked, and its settings are back as they were.
 TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEnds)
@@ -72,6 +73,7 @@ TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEn
         int status;
         std::string error;
         bool connects;
+        std::vector<std::string> launcher = {};
     } cases[] = {
         {"the password", Typed(Password() + "\n"), kBoundReport, 0, "", true},
         {"the password and CR, as Enter may send it", Typed(Password() + "\r"), kBoundReport, 0, "", true},
@@ -86,11 +88,18 @@ TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEn
          128 + SIGTERM, "", false},
         {"a hang-up", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGHUP); }, "",
          128 + SIGHUP, "", false},
+        // A read that a hang-up cuts short, which the program was started to
+        // outlive: it goes on, and the read has failed.
+        {"a hang-up under nohup", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGHUP); },
+         kNotRead, 1, "NetWare host client: cannot read the password at the terminal: Interrupted system call\n",
+         false, {"nohup"}},
     };
     for (const auto& typed : cases) {
         SCOPED_TRACE(typed.what);
         const std::size_t logSize = server.LogSize();
-        const TerminalRun run = RunAtTerminal(AskingRun(), Prompt(), typed.answer, Directory());
+        LdapRun asking = AskingRun();
+        asking.launcher = typed.launcher;
+        const TerminalRun run = RunAtTerminal(asking, Prompt(), typed.answer, Directory());
         ExpectRun(run.result, typed.output, typed.status, typed.error);
         EXPECT_EQ(run.shown, Prompt() + "\r\n");
         EXPECT_FALSE(run.echoedWhileAsked);
