@@ -96,7 +96,12 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$version" = 1.2.0 ] || fail "project version $version, not 1.2.0"
 deb=$PWD/$build/kavorine_${version}_$(dpkg --print-architecture).deb
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version $(dpkg-deb -f "$deb" Version)"
-dpkg-deb -f "$deb" Depends | grep -q '^libc6 ' || fail "$deb: dependencies $(dpkg-deb -f "$deb" Depends)"
+# dpkg-shlibdeps's list, in the order of the names: the C library and the
+# LDAP module's libraries (libldap's package named by its release) among them.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in "libc6 " libldap "libbsd0 "; do
+    [[ ", $depends" == *", $library"* ]] || fail "$deb: dependencies $depends, without ${library% }"
+done
 
 echo "Debian package: lintian"
 # Its informational tags are left aside, as its root warning is, unless it
