@@ -77,6 +77,10 @@ TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEn
     } cases[] = {
         {"the password", Typed(Password() + "\n"), kBoundReport, 0, "", true},
         {"the password and CR, as Enter may send it", Typed(Password() + "\r"), kBoundReport, 0, "", true},
+        // The terminal never takes the closed descriptor's number, where it
+        // would be mistaken for standard input and left echoing.
+        {"the password, standard input closed", Typed(Password() + "\n"), kBoundReport, 0, "", true,
+         {"bash", "-c", "exec \"$0\" \"$@\" <&-"}},
         {"a wrong password", Typed("not the password\n"),
          "\nError! .CN=WordPro.OU=Apps.O=Acme- NWDSRead returned -669.", 1,
          ClientErrorLine(url, "bind as " + user + ": Invalid credentials"), true},

@@ -3,6 +3,9 @@
 // the line is typed. It puts the terminal's settings back however the read
 // ends; a signal that comes during the read (Ctrl-C, a hang-up, SIGTERM) is
 // sent again once they are back, and ends the program as it would have.
+// readpassphrase takes a terminal opened as descriptor 0 for standard input
+// and leaves its echo on: the program opens the null device in place of a
+// standard descriptor that its caller closed before the client starts.
 #include <bsd/readpassphrase.h>
 #include <fcntl.h>
 #include <string.h>
