@@ -466,7 +466,12 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
         {{"NWHOST_TREE=ldap:///o=Acme"},
          "tree ldap:///o=Acme: the URL names no server, and on Windows no LDAP library configuration names one"},
         {{"NWHOST_TREE=" + url, "NWHOST_TLS=maybe"}, "NWHOST_TLS takes \"on\", \"off\" or \"unverified\""},
-        {{"NWHOST_TREE=" + url, user}, "NWHOST_USER goes with NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL"},
+        // The tests run Wine without a terminal, which then gives no console.
+        {{"NWHOST_TREE=" + url, user},
+         "NWHOST_USER needs a password: from NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL, or asked for at a console, "
+         "and this run has none (CONIN$: Windows error 6)"},
+        {{"NWHOST_TREE=" + url, "NWHOST_PASSWORD_FILE=" + readable},
+         "NWHOST_USER goes with NWHOST_PASSWORD_FILE or NWHOST_CREDENTIAL"},
         {{"NWHOST_TREE=" + url, user, passwordFile, "NWHOST_CREDENTIAL=" + target},
          "NWHOST_PASSWORD_FILE and NWHOST_CREDENTIAL: one of them, not both"},
         {{"NWHOST_TREE=" + url, user, "NWHOST_PASSWORD_FILE=" + readable},
@@ -496,6 +501,92 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
         ExpectRun(RunWine(kBoundArguments, settings), WindowsLines("\nNWCallsInit returned FFFFFFFF"), 1,
                   WindowsLines("NetWare host client: " + words + "\n"));
         EXPECT_EQ(server.LogSince(logged).find("ACCEPT"), std::string::npos);
+    }
+}
+
+// Runs the rest of its arguments with a pseudo-terminal of its own for its
+// standard input and standard error, as a user's console, and its standard
+// output as it was; writes the bytes of its first argument there as typed
+// and what the terminal showed to the file of its second. The terminal is
+// raw from the start, as Wine's console makes it while it reads, so that the
+// typing may come before the program asks; and wide, so that no line wraps.
+const char* const kTypedAtTerminal = R"(
+import fcntl, os, struct, sys, termios, tty
+typed, shown, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+terminal, user = os.openpty()
+tty.setraw(user)
+fcntl.ioctl(user, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
+child = os.fork()
+if child == 0:
+    os.close(terminal)
+    os.setsid()
+    fcntl.ioctl(user, termios.TIOCSCTTY, 0)
+    os.dup2(user, 0)
+    os.dup2(user, 2)
+    os.execvp(command[0], command)
+os.close(user)
+os.write(terminal, typed.encode())
+with open(shown, "wb") as out:
+    while True:
+        try:
+            chunk = os.read(terminal, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out.write(chunk)
+code = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+sys.exit(code if code >= 0 else 128 - code)
+)";
+
+// Text as Wine's console draws it on a terminal: the cursor hidden and shown
+// about each character, and a blank as "erase to the end, one step right".
+std::string TerminalText(std::string drawn)
+{
+    for (const auto& [drawing, text] : {std::pair<std::string, std::string>{"\x1b[?25l", ""}, {"\x1b[?25h", ""},
+                                        {"\x1b[K\x1b[1C", " "}}) {
+        for (std::size_t at = drawn.find(drawing); at != std::string::npos; at = drawn.find(drawing, at))
+            drawn.replace(at, drawing.size(), text);
+    }
+    return drawn;
+}
+
+// NWHOST_USER without a password file or a credential, at a console: the
+// password is asked for there, its echo off, and the typed line is checked as
+// a password file's first line is. A line too long is read to its end, so
+// that the run still ends.
+TEST_F(WineLdap, PasswordTypedAtTheConsole)
+{
+    SharedServer().Load(KAVORINE_SAMPLE_TREE);
+    std::ifstream passwordFile(SharedServer().Setting("USER_PASSWORD_FILE"));
+    std::string password;
+    std::getline(passwordFile, password);
+    const std::string dn = SharedServer().Setting("USER_DN");
+    const std::string refused = WindowsLines("\nNWCallsInit returned FFFFFFFF");
+    const std::string unread = "NetWare host client: the password typed at the console ";
+    struct Typing {
+        std::string typed;
+        std::string report;
+        int exitStatus;
+        std::string shownAfter;  // on the terminal after the prompt's line
+    };
+    const Typing cases[] = {
+        {password + "\r", WindowsLines(kBoundReport), 0, ClientLine(Url(), kUnverifiedWarning)},
+        {"\r", refused, 1, unread + "is empty\r\n"},
+        {std::string(5000, 'p') + "\r", refused, 1, unread + "is longer than 4096 bytes in UTF-8\r\n"},
+    };
+    std::vector<std::string> settings = BoundSettings(Url());
+    settings.pop_back();  // NWHOST_PASSWORD_FILE
+    const std::string shown = (Directory() / "terminal").string();
+    for (const Typing& typing : cases) {
+        SCOPED_TRACE(typing.typed.substr(0, 20));
+        const ProcessResult result =
+            RunUnderWineWith(kProgram, kBoundArguments, Directory().string(), settings, kSecondsAllowed,
+                             std::nullopt, {KAVORINE_PYTHON, "-c", kTypedAtTerminal, typing.typed, shown});
+        ExpectRun(result, typing.report, typing.exitStatus, "");
+        const std::string terminal = TerminalText(ReadFile(shown));
+        // All that the terminal shows: the typed line never comes back.
+        EXPECT_EQ(terminal, "Password for " + dn + ": \r\n" + typing.shownAfter);
     }
 }
 
