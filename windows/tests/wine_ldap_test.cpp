@@ -507,14 +507,14 @@ TEST_F(WineLdap, SettingsThatWindowsRefuses)
 // Runs the rest of its arguments with a pseudo-terminal of its own for its
 // standard input and standard error, as a user's console, and its standard
 // output as it was; writes the bytes of its first argument there as typed
-// and what the terminal showed to the file of its second. The terminal is
-// raw from the start, as Wine's console makes it while it reads, so that the
-// typing may come before the program asks; and wide, so that no line wraps.
+// and what the terminal showed to the file of its second. The keys are typed
+// once Wine has made the terminal raw to read the console, as a user types
+// who waits for the prompt: what comes before that, Wine may flush from the
+// terminal. The terminal is wide, so that no line wraps.
 const char* const kTypedAtTerminal = R"(
-import fcntl, os, struct, sys, termios, tty
+import fcntl, os, select, struct, sys, termios
 typed, shown, command = sys.argv[1], sys.argv[2], sys.argv[3:]
 terminal, user = os.openpty()
-tty.setraw(user)
 fcntl.ioctl(user, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
 child = os.fork()
 if child == 0:
@@ -525,26 +525,32 @@ if child == 0:
     os.dup2(user, 2)
     os.execvp(command[0], command)
 os.close(user)
-os.write(terminal, typed.encode())
-with open(shown, "wb") as out:
+with open(shown, "wb", buffering=0) as out:
     while True:
+        if typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
+            os.write(terminal, typed.encode())
+            typed = ""
         try:
-            chunk = os.read(terminal, 4096)
+            ready, _, _ = select.select([terminal], [], [], 0.05)
+            chunk = os.read(terminal, 4096) if ready else None
         except OSError:
             break
-        if not chunk:
+        if chunk == b"":
             break
-        out.write(chunk)
+        if chunk:
+            out.write(chunk)
 code = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
 sys.exit(code if code >= 0 else 128 - code)
 )";
 
 // Text as Wine's console draws it on a terminal: the cursor hidden and shown
-// about each character, and a blank as "erase to the end, one step right".
+// about each character, a blank as "erase to the end, one step right", and
+// once the terminal is cooked again a line end as CR and the terminal's own
+// CR LF.
 std::string TerminalText(std::string drawn)
 {
     for (const auto& [drawing, text] : {std::pair<std::string, std::string>{"\x1b[?25l", ""}, {"\x1b[?25h", ""},
-                                        {"\x1b[K\x1b[1C", " "}}) {
+                                        {"\x1b[K\x1b[1C", " "}, {"\r\r\n", "\r\n"}}) {
         for (std::size_t at = drawn.find(drawing); at != std::string::npos; at = drawn.find(drawing, at))
             drawn.replace(at, drawing.size(), text);
     }
@@ -568,12 +574,16 @@ TEST_F(WineLdap, PasswordTypedAtTheConsole)
         std::string typed;
         std::string report;
         int exitStatus;
-        std::string shownAfter;  // on the terminal after the prompt's line
+        std::string shownAfter;  // on the terminal after the prompt
     };
     const Typing cases[] = {
-        {password + "\r", WindowsLines(kBoundReport), 0, ClientLine(Url(), kUnverifiedWarning)},
-        {"\r", refused, 1, unread + "is empty\r\n"},
-        {std::string(5000, 'p') + "\r", refused, 1, unread + "is longer than 4096 bytes in UTF-8\r\n"},
+        {password + "\r", WindowsLines(kBoundReport), 0, "\r\n" + ClientLine(Url(), kUnverifiedWarning)},
+        {"\r", refused, 1, "\r\n" + unread + "is empty\r\n"},
+        {std::string(5000, 'p') + "\r", refused, 1, "\r\n" + unread + "is longer than 4096 bytes in UTF-8\r\n"},
+        // Ctrl-C ends the program as it ends a console program, with nothing
+        // more written: STATUS_CONTROL_C_EXIT, of which Wine's exit status
+        // is the lowest byte.
+        {"\x03", "", 0x3A, ""},
     };
     std::vector<std::string> settings = BoundSettings(Url());
     settings.pop_back();  // NWHOST_PASSWORD_FILE
@@ -586,7 +596,7 @@ TEST_F(WineLdap, PasswordTypedAtTheConsole)
         ExpectRun(result, typing.report, typing.exitStatus, "");
         const std::string terminal = TerminalText(ReadFile(shown));
         // All that the terminal shows: the typed line never comes back.
-        EXPECT_EQ(terminal, "Password for " + dn + ": \r\n" + typing.shownAfter);
+        EXPECT_EQ(terminal, "Password for " + dn + ": " + typing.shownAfter);
     }
 }
 
