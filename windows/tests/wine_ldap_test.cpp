@@ -525,21 +525,27 @@ if child == 0:
     os.dup2(user, 2)
     os.execvp(command[0], command)
 os.close(user)
+ended = None
 with open(shown, "wb", buffering=0) as out:
     while True:
-        if typed and not termios.tcgetattr(terminal)[3] & termios.ICANON:
+        if typed and ended is None and not termios.tcgetattr(terminal)[3] & termios.ICANON:
             os.write(terminal, typed.encode())
             typed = ""
+        # Until the program has ended and what it drew is read: Wine's own
+        # processes that it started may hold the terminal for longer.
+        if ended is None:
+            pid, status = os.waitpid(child, os.WNOHANG)
+            ended = status if pid == child else None
         try:
             ready, _, _ = select.select([terminal], [], [], 0.05)
             chunk = os.read(terminal, 4096) if ready else None
         except OSError:
             break
-        if chunk == b"":
-            break
         if chunk:
             out.write(chunk)
-code = os.waitstatus_to_exitcode(os.waitpid(child, 0)[1])
+        elif ended is not None or chunk == b"":
+            break
+code = os.waitstatus_to_exitcode(ended if ended is not None else os.waitpid(child, 0)[1])
 sys.exit(code if code >= 0 else 128 - code)
 )";
 
