@@ -98,16 +98,20 @@ ours() {
 # /etc/ldap/slapd.d); a Wine server whose prefix is this run's. Another
 # program's private slapd or Wine server, elsewhere, is not this run's. A
 # zombie, which has ended and waits only for its parent to take note, is
-# none.
+# none; nor is a process that is on its way out or gone by the time its
+# files are read (a zombie that its parent took note of meanwhile).
 processes() {
-    local comm folder setting
+    local comm folder status arguments setting
     for comm in /proc/[0-9]*/comm; do
         folder=$(dirname "$comm")
         # shellcheck disable=SC2053  # $1 is a pattern
         [[ "$(cat "$comm" 2>/dev/null)" == $1 ]] || continue
-        ! grep -qE '^State:[[:space:]]+Z' "$folder/status" 2>/dev/null || continue
+        status=$(cat "$folder/status" 2>/dev/null) || continue
+        ! grep -qE '^State:[[:space:]]+Z' <<<"$status" || continue
         if [ "$1" = slapd ]; then
-            setting=$(tr '\0' '\n' <"$folder/cmdline" 2>/dev/null | sed -n '/^-F$/{n;p;q}') || true
+            # Empty once the process has let go of its memory, on its way out.
+            arguments=$(tr '\0' '\n' <"$folder/cmdline" 2>/dev/null) && [ -n "$arguments" ] || continue
+            setting=$(sed -n '/^-F$/{n;p;q}' <<<"$arguments")
             [ -z "$setting" ] || [ "$setting" = /etc/ldap/slapd.d ] || ours "$setting" || continue
         else
             setting=$(tr '\0' '\n' <"$folder/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p') || true
