@@ -52,36 +52,6 @@ start)
     # and live as long as the server: they must not hold a test's output
     # pipes open, so they start here, without any.
     in_lane wine wineboot </dev/null >/dev/null 2>&1
-    # So does the desktop's process, which Wine 10 starts from the first
-    # console that reads a line at a terminal, and which would hold that
-    # test's terminal for as long as the server lives. Its Wine program
-    # lives as long, so it goes on without this script and without any
-    # descriptor of the script's caller (ctest waits for the end of the
-    # pipes it gave); it is up once a process of this prefix runs it.
-    detached() {
-        python3 -c 'import subprocess, sys; subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL,
-stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, close_fds=True, start_new_session=True)' "$@"
-    }
-    if [ -n "$root" ]; then
-        detached env XDG_RUNTIME_DIR="/run/user/$(id -u)" chroot "$root" wine explorer.exe /desktop
-    else
-        detached wine explorer.exe /desktop
-    fi
-    desktop_up() {
-        for comm in /proc/[0-9]*/comm; do
-            if [ "$(cat "$comm" 2>/dev/null)" = explorer.exe ] &&
-                tr '\0' '\n' <"${comm%/comm}/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-                return 0
-            fi
-        done
-        return 1
-    }
-    waited=0
-    until desktop_up; do
-        [ "$waited" -lt 600 ] || { echo "wine_prefix.sh: Wine's desktop did not start" >&2; exit 1; }
-        sleep 0.1
-        waited=$((waited + 1))
-    done
     if [ -n "$root" ]; then
         # The server holds the lane's network namespace, which the tests join
         # by its number (in_wine10_root.sh --join TMPDIR/server.pid).
