@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -137,6 +138,13 @@ TEST_F(LdapPasswordPrompt, AskedOnlyAtATerminalWhereNothingElseDecides)
 
     LdapRun plain = AskingRun();
     plain.tlsOff = true;
+    // Without room to lock for the password, which root is not bound by
+    // unless it gives up CAP_IPC_LOCK.
+    LdapRun unlocked = AskingRun();
+    unlocked.launcher = {"prlimit", "--memlock=0:0", "--"};
+    if (geteuid() == 0)
+        unlocked.launcher.insert(unlocked.launcher.begin(),
+                                 {"setpriv", "--bounding-set=-ipc_lock", "--inh-caps=-ipc_lock", "--"});
     const struct {
         const char* what;
         LdapRun run;
@@ -146,6 +154,9 @@ TEST_F(LdapPasswordPrompt, AskedOnlyAtATerminalWhereNothingElseDecides)
         {"a password file", BoundRun(kBoundArguments), kBoundReport, ""},
         {"NWHOST_TLS=off", plain, kNotRead,
          "NetWare host client: NWHOST_TLS=off allows anonymous reads only: a password is never sent unprotected\n"},
+        {"no memory that may be locked", unlocked, kNotRead,
+         "NetWare host client: cannot ask for the password: cannot lock the memory that holds the password (8 KiB): "
+         "Operation not permitted; the locked-memory limit (ulimit -l) is 0 KiB\n"},
     };
     for (const auto& unasked : cases) {
         SCOPED_TRACE(unasked.what);
