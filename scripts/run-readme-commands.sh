@@ -94,11 +94,17 @@ $sudo_stand_in
 $1" </dev/null
 }
 
+# Where the logs of the block at line $1 of $file begin: the file's path
+# with "-" for "/", and the line (then .log, .before, .left).
+logs_of() {
+    echo "$logs/${file//\//-}-line-$1"
+}
+
 # A block's TMPDIR, $block, in /tmp (a short path, for the sockets of the
 # private slapd servers that the LDAP tests start in folders named for the
 # test), after a note of what the machine holds.
 start_block() {
-    bash scripts/check-nothing-left.sh before "$logs/${file//\//-}-line-$1.before"
+    bash scripts/check-nothing-left.sh before "$(logs_of "$1").before"
     block=$(mktemp -d /tmp/readme.XXXXXX)
     temporary+=" $block"
 }
@@ -106,8 +112,9 @@ start_block() {
 # What the block at line $1 of $file left behind (in its TMPDIR, in /tmp, in the
 # home folder, running), then its TMPDIR removed.
 end_block() {
-    local log=$logs/${file//\//-}-line-$1.left
-    bash scripts/check-nothing-left.sh after "$logs/${file//\//-}-line-$1.before" "$block" >"$log" 2>&1 ||
+    local log
+    log=$(logs_of "$1").left
+    bash scripts/check-nothing-left.sh after "$(logs_of "$1").before" "$block" >"$log" 2>&1 ||
         fail "$1" "the block left something behind:" "$log"
     rm -rf "$block"
 }
@@ -122,7 +129,8 @@ fail() {  # fail LINE WHAT FILE-TO-SHOW
 # A transcript block: what the command prints, both streams, as the file
 # shows it.
 check_transcript() {
-    local start=$1 body=$2 command expected log=$logs/${file//\//-}-line-$1.log
+    local start=$1 body=$2 command expected log
+    log=$(logs_of "$1").log
     command=${body%%$'\n'*}
     command=${command#\$ }
     expected=${body#*$'\n'}
@@ -155,7 +163,8 @@ check_file() {
 # A sh block, without the lines that its marks skip, ending with the exit
 # status that they give (0 unless told).
 run_block() {
-    local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log=$logs/${file//\//-}-line-$1.log
+    local start=$1 marks=$2 body=$3 mark line number=0 skip status=0 expected=0 script="" log
+    log=$(logs_of "$1").log
     local skipped=() detached=()
     while IFS= read -r mark; do
         case $mark in

@@ -28,7 +28,7 @@ std::string PseudoTerminal::ReadUntil(std::string_view text, std::chrono::millis
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::string written;
-    while (written.find(text) == std::string::npos) {
+    while (text.empty() || written.find(text) == std::string::npos) {
         using std::chrono::milliseconds;
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{keyboard_, POLLIN, 0};

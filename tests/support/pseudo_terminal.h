@@ -22,8 +22,11 @@ public:
     int ChildSide() const { return child_; }
 
     // What the child has written to it since the last call, once that holds
-    // `text`, or once `wait` has passed without it (0: what is there now).
+    // `text` (none: until nothing more is there), or once `wait` has passed
+    // without it.
     std::string ReadUntil(std::string_view text, std::chrono::milliseconds wait);
+    // What the child has written and is not read yet.
+    std::string ReadWaiting() { return ReadUntil({}, std::chrono::milliseconds(0)); }
 
     // Bytes typed at the keyboard.
     void Type(std::string_view keys);
