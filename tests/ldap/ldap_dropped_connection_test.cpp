@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -108,11 +107,12 @@ TEST_F(LdapDroppedConnection, ServerThatClosesIdleConnections)
                                         + "'; } | \"$0\" \"$@\""};
         if (password == Password::Terminal) {
             const std::string prompt = "Password for " + *run.user + ": ";
-            std::ifstream file(server.Setting("USER_PASSWORD_FILE"));
-            std::string typed;
-            std::getline(file, typed);
+            const std::string typed = UserPassword(server) + "\n";
             const TerminalRun asked = RunAtTerminal(
-                run, prompt, [&](PseudoTerminal& terminal) { terminal.Type(typed + "\n"); }, Directory());
+                run, prompt, [&](PseudoTerminal& terminal) {
+                    terminal.Type(typed);
+                    return std::string();
+                }, Directory());
             ExpectRun(asked.result, reports, 0, "");
             EXPECT_EQ(asked.shown, prompt + "\r\n");
         } else {

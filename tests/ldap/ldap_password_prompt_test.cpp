@@ -7,13 +7,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/ldap/ldap_program_test.h"
+#include "tests/support/usage_screen.h"
 
 namespace {
 
@@ -37,17 +38,29 @@ protected:
 
     static std::string Prompt() { return "Password for " + SharedServer().Setting("USER_DN") + ": "; }
 
-    static std::string Password()
+    static std::string Password() { return UserPassword(SharedServer()); }
+
+    static TerminalAnswer Typed(const std::string& keys)
     {
-        std::ifstream file(SharedServer().Setting("USER_PASSWORD_FILE"));
-        std::string line;
-        std::getline(file, line);
-        return line;
+        return [keys](PseudoTerminal& terminal) {
+            terminal.Type(keys);
+            return std::string();
+        };
     }
 
-    static std::function<void(PseudoTerminal&)> Typed(const std::string& keys)
+    // A signal sent, as a user sends it, again until the program shows that
+    // it has taken it by ending the prompt's line: one that comes between the
+    // prompt and the start of the read is only noted, and the read waits on.
+    static TerminalAnswer Signalled(const std::function<void(PseudoTerminal&)>& send)
     {
-        return [keys](PseudoTerminal& terminal) { terminal.Type(keys); };
+        return [send](PseudoTerminal& terminal) {
+            std::string shown;
+            for (int sent = 0; shown.find("\r\n") == std::string::npos && sent < 100; ++sent) {
+                send(terminal);
+                shown += terminal.ReadUntil("\r\n", std::chrono::milliseconds(100));
+            }
+            return shown;
+        };
     }
 };
 
@@ -56,9 +69,9 @@ const std::string kNotRead = "\nNWCallsInit returned FFFFFFFF";
 // What is typed at the prompt, and how the run ends: a password binds, a
 // wrong one is the server's, a line that is no password is refused before
 // anything connects; a signal ends the program as it would have, and where
-// it would not, the read has failed. Whatever
-// ends the read, the prompt and one line end are all that the terminal shows,
-// it did not echo while asked, and its settings are back as they were.
+// it would not, the read has failed. Whatever ends the read, the prompt and
+// one line end are all that the terminal shows, it did not echo while asked,
+// and its settings are back as they were.
 TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEnds)
 {
     PrivateSlapd& server = SharedServer();
@@ -67,9 +80,13 @@ TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEn
     const auto refused = [](const std::string& words) {
         return "NetWare host client: the password typed at the terminal " + words + "\n";
     };
+    const auto ctrlC = [](PseudoTerminal& terminal) { terminal.Type("\x03"); };
+    const auto sent = [](int signal) {
+        return [signal](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), signal); };
+    };
     const struct {
         const char* what;
-        std::function<void(PseudoTerminal&)> answer;
+        TerminalAnswer answer;
         std::string output;
         int status;
         std::string error;
@@ -88,16 +105,19 @@ TEST_F(LdapPasswordPrompt, TypedWithEchoOffAndTheTerminalPutBackHoweverTheReadEn
         {"an empty line", Typed("\n"), kNotRead, 1, refused("is empty"), false},
         {"end of input at once (Ctrl-D)", Typed("\x04"), kNotRead, 1, refused("is empty"), false},
         {"a zero byte (Ctrl-@)", Typed(Password() + "\0x\n"s), kNotRead, 1, refused("holds a zero byte"), false},
-        {"Ctrl-C", Typed(Password() + "\x03"), "", 128 + SIGINT, "", false},
-        {"SIGTERM", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGTERM); }, "",
-         128 + SIGTERM, "", false},
-        {"a hang-up", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGHUP); }, "",
-         128 + SIGHUP, "", false},
+        {"Ctrl-C after part of the password",
+         [&](PseudoTerminal& terminal) {
+             terminal.Type(Password());
+             return Signalled(ctrlC)(terminal);
+         },
+         "", 128 + SIGINT, "", false},
+        {"SIGTERM", Signalled(sent(SIGTERM)), "", 128 + SIGTERM, "", false},
+        {"a hang-up", Signalled(sent(SIGHUP)), "", 128 + SIGHUP, "", false},
         // A read that a hang-up cuts short, which the program was started to
         // outlive: it goes on, and the read has failed.
-        {"a hang-up under nohup", [](PseudoTerminal& terminal) { kill(terminal.ForegroundGroup(), SIGHUP); },
-         kNotRead, 1, "NetWare host client: cannot read the password at the terminal: Interrupted system call\n",
-         false, {"nohup"}},
+        {"a hang-up under nohup", Signalled(sent(SIGHUP)), kNotRead, 1,
+         "NetWare host client: cannot read the password at the terminal: Interrupted system call\n", false,
+         {"nohup"}},
     };
     for (const auto& typed : cases) {
         SCOPED_TRACE(typed.what);
@@ -123,6 +143,17 @@ TEST_F(LdapPasswordPrompt, NamesFromStandardInputAndThePasswordFromTheTerminal)
     const TerminalRun asked = RunAtTerminal(run, Prompt(), Typed(Password() + "\n"), Directory());
     ExpectRun(asked.result, kBoundReport + std::string(kBoundReport), 0, "");
     EXPECT_EQ(asked.shown, Prompt() + "\r\n");
+}
+
+// The client starts before the arguments are looked at: the usage screen
+// too comes once the password is asked for, and nothing connects for it.
+TEST_F(LdapPasswordPrompt, AskedBeforeTheUsageScreen)
+{
+    const std::size_t logSize = SharedServer().LogSize();
+    const TerminalRun asked = RunAtTerminal(AskingRun({"/?"}), Prompt(), Typed(Password() + "\n"), Directory());
+    ExpectRun(asked.result, kUsageScreen, 1, "");
+    EXPECT_EQ(asked.shown, Prompt() + "\r\n");
+    EXPECT_EQ(Occurrences(SharedServer().LogSince(logSize), " ACCEPT "), 0u);
 }
 
 // Without a terminal (a scheduler's run, a service) no one is asked, and the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -202,8 +203,16 @@ ProcessResult RunAgainstLdap(const LdapRun& run, const std::filesystem::path& di
     return RunProcess(process);
 }
 
-TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt,
-                          const std::function<void(PseudoTerminal&)>& answer, const std::filesystem::path& directory)
+std::string UserPassword(const PrivateSlapd& server)
+{
+    std::ifstream file(server.Setting("USER_PASSWORD_FILE"));
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt, const TerminalAnswer& answer,
+                          const std::filesystem::path& directory)
 {
     PseudoTerminal terminal;
     const termios before = terminal.Settings();
@@ -217,13 +226,13 @@ TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt,
         if (ended)
             return;
         asked.echoedWhileAsked = (terminal.Settings().c_lflag & ECHO) != 0;
-        answer(terminal);
+        asked.shown += answer(terminal);
     });
     asked.result = RunAgainstLdap(run, directory);
     ended = true;
     typist.join();
     // What the program wrote after the prompt, which has all come by now.
-    asked.shown += terminal.ReadUntil("\x01never written", std::chrono::milliseconds(0));
+    asked.shown += terminal.ReadWaiting();
     asked.settingsKept = SameSettings(terminal.Settings(), before);
     return asked;
 }

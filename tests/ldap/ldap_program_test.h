@@ -103,10 +103,17 @@ struct TerminalRun {
     bool settingsKept = false;   // as they were before, once the program has ended
 };
 
-// `run` at a pseudo-terminal; once `prompt` stands there, `answer` types at
-// it (or sends a signal), and what the program writes after is collected too.
-TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt,
-                          const std::function<void(PseudoTerminal&)>& answer, const std::filesystem::path& directory);
+// What is done at the terminal once the prompt stands there: keys typed, or
+// a signal sent. It gives back what it read from the terminal meanwhile.
+using TerminalAnswer = std::function<std::string(PseudoTerminal&)>;
+
+// `run` at a pseudo-terminal; once `prompt` stands there, `answer` is done,
+// and what the program writes after is collected too.
+TerminalRun RunAtTerminal(LdapRun run, const std::string& prompt, const TerminalAnswer& answer,
+                          const std::filesystem::path& directory);
+
+// The password of the server's user: the first line of its password file.
+std::string UserPassword(const PrivateSlapd& server);
 
 // This process's settings that would reach libldap or nwclient: their names.
 std::vector<std::string> LdapAndClientSettings();
